@@ -1,0 +1,43 @@
+// The program's one allocation routine, and scratch blocks built on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Returns a new block of `size` zero bytes (a valid block for 0). Never
+// returns without one: when the memory cannot be had it writes
+// "*** out of memory <size>\n" to standard output and exits with status 1,
+// flushing what standard output still holds. A negative signed size that
+// was widened to 64 bits arrives as 2^64 + size and always fails.
+// The caller releases the block with std::free.
+void* alloc_zeroed(std::uint64_t size);
+
+// A zero-filled array of `n` elements that lives as long as the object.
+// Up to kInline elements live in the object itself (so small widths never
+// touch the heap); larger arrays come from alloc_zeroed.
+template <class T, std::size_t kInline>
+class ScratchArray {
+ public:
+  explicit ScratchArray(std::size_t n) {
+    if (n <= kInline) {
+      p_ = inline_;
+      if (n) std::memset(inline_, 0, n * sizeof(T));
+    } else {
+      p_ = static_cast<T*>(alloc_zeroed(static_cast<std::uint64_t>(n) * sizeof(T)));
+    }
+  }
+  ~ScratchArray() {
+    if (p_ != inline_) std::free(p_);
+  }
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+
+  T* get() { return p_; }
+  T& operator[](std::size_t i) { return p_[i]; }
+
+ private:
+  T* p_;
+  T inline_[kInline];
+};

@@ -1,0 +1,65 @@
+#include "driver/session.h"
+
+#include <cstdio>
+
+#include "driver/alloc.h"
+#include "driver/line_reader.h"
+#include "expr/eval.h"
+#include "number/num.h"
+
+namespace {
+
+// Shift_JIS bytes, written unconverted.
+constexpr char kWidthPrompt[] = "\x95\xCF\x90\x94\x82\xCC\x83\x6F\x83\x43\x83\x67\x90\x94\x3E";
+constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
+
+// The width line is read with this capacity, so at most 99 bytes are taken.
+constexpr int kWidthLineCapacity = 100;
+
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::int32_t parse_width(const char* line) {
+  while (is_space(*line)) ++line;
+  bool negative = false;
+  if (*line == '+' || *line == '-') negative = *line++ == '-';
+  std::int64_t magnitude = 0;  // saturates just past the 32-bit range
+  for (; *line >= '0' && *line <= '9'; ++line) {
+    magnitude = magnitude * 10 + (*line - '0');
+    if (magnitude > 2147483648) magnitude = 2147483648;
+  }
+  std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > 2147483647) value = 2147483647;
+  return static_cast<std::int32_t>(value);
+}
+
+int run_session(LineReader& in) {
+  std::int32_t width;
+  for (;;) {
+    std::fputs(kWidthPrompt, stdout);
+    char width_line[kWidthLineCapacity];
+    if (!in.read_line(width_line, kWidthLineCapacity)) return 0;
+    width = parse_width(width_line);
+    if (width < 0) {
+      // Not rejected as such: no allocation can satisfy 2^64 + width, so
+      // this ends in the out-of-memory exit with that size.
+      alloc_zeroed(static_cast<std::uint64_t>(static_cast<std::int64_t>(width)));
+    }
+    if (width >= 1 && width <= kMaxWidth) break;
+    std::fputs("*** width must be 1 to 214748354\n", stdout);
+  }
+
+  auto* result = static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width)));
+  const std::int32_t capacity = 10 * width + 100;
+  auto* line = static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity)));
+  // Both live until the process ends.
+
+  for (;;) {
+    std::fputs(kInputPrompt, stdout);
+    if (!in.read_line(line, capacity)) return 0;
+    eval_sum(line, result, width);
+    num_print_decimal(result, width);
+    std::fputc('\n', stdout);
+  }
+}

@@ -1,0 +1,20 @@
+// The console dialogue: the width prompt and width line, then the endless
+// prompt, read, evaluate and print loop.
+#pragma once
+
+#include <cstdint>
+
+class LineReader;
+
+// The largest width for which the line capacity 10 * width + 100 fits in a
+// signed 32-bit integer.
+constexpr std::int32_t kMaxWidth = 214748354;
+
+// Converts a width line: skips white space (0x09..0x0D, 0x20), takes one
+// optional sign and the decimal digits after it, and saturates to the
+// signed 32-bit range. No digits give 0.
+std::int32_t parse_width(const char* line);
+
+// Runs the whole dialogue on `in` and standard output. Returns the exit
+// status when the input ends (a failed allocation exits from inside).
+int run_session(LineReader& in);

@@ -1,0 +1,200 @@
+#include "number/limbs.h"
+
+#include <cstring>
+
+namespace limb {
+
+void load(limb_t* dst, const std::uint8_t* src, std::int64_t width) {
+  std::size_t n = limbs_for(width);
+  dst[n - 1] = 0;  // the bytes past `width` in the top limb
+  std::memcpy(dst, src, static_cast<std::size_t>(width));
+}
+
+void store(std::uint8_t* dst, const limb_t* src, std::int64_t width) {
+  std::memcpy(dst, src, static_cast<std::size_t>(width));
+}
+
+void zero(limb_t* r, std::size_t n) {
+  if (n) std::memset(r, 0, n * sizeof(limb_t));
+}
+
+void copy(limb_t* r, const limb_t* a, std::size_t n) {
+  if (n && r != a) std::memmove(r, a, n * sizeof(limb_t));
+}
+
+int cmp(const limb_t* a, const limb_t* b, std::size_t n) {
+  while (n-- > 0) {
+    if (a[n] != b[n]) return a[n] < b[n] ? -1 : 1;
+  }
+  return 0;
+}
+
+limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t carry) {
+  for (std::size_t i = 0; i < n; ++i) {
+    limb_t s = a[i] + carry;
+    carry = s < carry;
+    limb_t t = s + b[i];
+    carry += t < s;
+    r[i] = t;
+  }
+  return carry;
+}
+
+limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t borrow) {
+  for (std::size_t i = 0; i < n; ++i) {
+    limb_t x = a[i];
+    limb_t y = b[i] + borrow;
+    borrow = y < borrow;  // b[i] was all ones and borrow 1
+    borrow += x < y;
+    r[i] = x - y;
+  }
+  return borrow;
+}
+
+limb_t add_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  for (std::size_t i = 0; i < n; ++i) {
+    limb_t s = a[i] + b;
+    b = s < b;
+    r[i] = s;
+  }
+  return b;
+}
+
+limb_t sub_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  for (std::size_t i = 0; i < n; ++i) {
+    limb_t x = a[i];
+    r[i] = x - b;
+    b = x < b;
+  }
+  return b;
+}
+
+limb_t mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t carry) {
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry;
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
+
+limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  limb_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
+
+limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  limb_t borrow = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + borrow;
+    limb_t lo = static_cast<limb_t>(p);
+    borrow = static_cast<limb_t>(p >> 64);
+    limb_t x = r[i];
+    r[i] = x - lo;
+    borrow += x < lo;
+  }
+  return borrow;
+}
+
+void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
+  r[an] = mul_1(r, a, an, b[0]);
+  for (std::size_t i = 1; i < bn; ++i) r[an + i] = addmul_1(r + i, a, an, b[i]);
+}
+
+void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+           std::size_t n) {
+  zero(r, n);
+  if (an == 0) return;
+  for (std::size_t i = 0; i < bn && i < n; ++i) {
+    std::size_t len = an < n - i ? an : n - i;
+    limb_t c = addmul_1(r + i, a, len, b[i]);
+    if (i + len < n) r[i + len] = c;
+  }
+}
+
+limb_t reciprocal(limb_t d) {
+  dlimb_t num = (static_cast<dlimb_t>(~d) << 64) | ~limb_t{0};
+  return static_cast<limb_t>(num / d);
+}
+
+limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
+  if (n == 0) return 0;
+  int s = __builtin_clzll(d);
+  limb_t dn = d << s;
+  limb_t v = reciprocal(dn);
+  limb_t r;
+  if (s == 0) {
+    r = 0;
+    for (std::size_t i = n; i-- > 0;) q[i] = div_2by1(r, a[i], dn, v, &r);
+    return r;
+  }
+  // Divide (a << s) by (d << s): same quotient, remainder shifted by s.
+  r = a[n - 1] >> (64 - s);
+  for (std::size_t i = n; i-- > 0;) {
+    limb_t u = a[i] << s;
+    if (i > 0) u |= a[i - 1] >> (64 - s);
+    q[i] = div_2by1(r, u, dn, v, &r);
+  }
+  return r >> s;
+}
+
+void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+            std::size_t bn, limb_t* work) {
+  limb_t* un = work;           // an + 1 limbs: the dividend, normalised
+  limb_t* vn = work + an + 1;  // bn limbs: the divisor, normalised
+  int s = __builtin_clzll(b[bn - 1]);
+  if (s == 0) {
+    copy(vn, b, bn);
+    copy(un, a, an);
+    un[an] = 0;
+  } else {
+    for (std::size_t i = bn - 1; i > 0; --i) vn[i] = (b[i] << s) | (b[i - 1] >> (64 - s));
+    vn[0] = b[0] << s;
+    un[an] = a[an - 1] >> (64 - s);
+    for (std::size_t i = an - 1; i > 0; --i) un[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
+    un[0] = a[0] << s;
+  }
+  const limb_t d1 = vn[bn - 1];
+  const limb_t d0 = vn[bn - 2];
+  const limb_t v = reciprocal(d1);
+  for (std::size_t j = an - bn + 1; j-- > 0;) {
+    limb_t u2 = un[j + bn], u1 = un[j + bn - 1], u0 = un[j + bn - 2];
+    limb_t qhat;
+    dlimb_t rhat;
+    if (u2 >= d1) {  // only u2 == d1 is possible; the estimate saturates
+      qhat = ~limb_t{0};
+      rhat = static_cast<dlimb_t>(u1) + d1;
+    } else {
+      limb_t rr;
+      qhat = div_2by1(u2, u1, d1, v, &rr);
+      rhat = rr;
+    }
+    // At most two corrections bring qhat to the true quotient digit or one above it.
+    while ((rhat >> 64) == 0 &&
+           static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
+      --qhat;
+      rhat += d1;
+    }
+    limb_t borrow = submul_1(un + j, vn, bn, qhat);
+    limb_t top = un[j + bn];
+    un[j + bn] = top - borrow;
+    if (top < borrow) {  // qhat was one too large: add the divisor back
+      --qhat;
+      un[j + bn] += add_n(un + j, un + j, vn, bn);
+    }
+    q[j] = qhat;
+  }
+  if (s == 0) {
+    copy(r, un, bn);
+  } else {
+    for (std::size_t i = 0; i + 1 < bn; ++i) r[i] = (un[i] >> s) | (un[i + 1] << (64 - s));
+    r[bn - 1] = (un[bn - 1] >> s) | (un[bn] << (64 - s));
+  }
+}
+
+}  // namespace limb

@@ -1,0 +1,47 @@
+// Fixed-width unsigned numbers: `width` bytes, least significant first, all
+// arithmetic modulo 256^width. Every routine requires width >= 1 and reads or
+// writes bytes 0 .. width-1 of the numbers it is given and nothing else.
+// Results never depend on what an output buffer held before the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// dst <- (dst + src + carry_in) mod 256^width; returns the carry out (0 or 1).
+// dst and src may be the same buffer (then the number is doubled and the
+// carry out is its old top bit). src is left unchanged.
+int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in);
+
+// dst <- (dst - src) mod 256^width; returns 1 if src was greater than dst.
+// dst and src may be the same buffer (the result is 0, borrow 0).
+int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width);
+
+// product <- (a * b) mod 256^width, then a <- 0; b is left unchanged.
+// The three buffers must be distinct.
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width);
+
+// dividend <- dividend / divisor, remainder <- dividend mod divisor; the
+// divisor is left unchanged. A zero divisor gives the quotient
+// 256^width - 1 (every byte 0xFF) and the dividend as remainder.
+// The three buffers must be distinct.
+void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                std::int32_t width);
+
+// Reads the run of digits '0'..'9' at `cursor` into dst, modulo 256^width
+// (a run of any length wraps silently; leading zeros change nothing), and
+// returns the cursor at the first byte that is not a digit. Skips nothing:
+// on a non-digit it returns the cursor unchanged with dst = 0. Reads no byte
+// beyond the one it stops on.
+const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width);
+
+// Writes the decimal digits of `number` to `out`, most significant first,
+// with no leading zeros ("0" for zero) and no terminator; returns how many.
+// `out` needs num_decimal_capacity(width) bytes.
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out);
+inline std::size_t num_decimal_capacity(std::int32_t width) {
+  return 3 * static_cast<std::size_t>(width) + 1;
+}
+
+// Writes the decimal digits of `number` to standard output, and nothing
+// else. The number is left unchanged.
+void num_print_decimal(const std::uint8_t* number, std::int32_t width);

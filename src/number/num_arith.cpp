@@ -1,0 +1,151 @@
+// Addition, subtraction, multiplication and division of fixed-width numbers,
+// computed on 64-bit words. Buffers hold arbitrary byte widths and need not
+// be aligned, so whole words are moved with memcpy and the partial top word
+// (width not a multiple of 8) is handled on its own.
+#include <bit>
+#include <cstring>
+
+#include "driver/alloc.h"
+#include "number/limbs.h"
+#include "number/num.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "numbers are stored least significant byte first, like the machine's words");
+
+namespace {
+
+using limb::limb_t;
+
+// Up to this many limbs per operand, scratch lives on the stack.
+constexpr std::size_t kInlineLimbs = 32;
+
+inline limb_t load_word(const std::uint8_t* p) {
+  limb_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline void store_word(std::uint8_t* p, limb_t w) { std::memcpy(p, &w, 8); }
+
+// The low `k` bytes (k < 8) at p, zero-extended.
+inline limb_t load_part(const std::uint8_t* p, std::size_t k) {
+  limb_t w = 0;
+  std::memcpy(&w, p, k);
+  return w;
+}
+inline void store_part(std::uint8_t* p, limb_t w, std::size_t k) { std::memcpy(p, &w, k); }
+
+inline limb_t load_small(const std::uint8_t* p, std::int32_t width) {
+  return width == 8 ? load_word(p) : load_part(p, static_cast<std::size_t>(width));
+}
+inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
+  store_part(p, w, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
+int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t full = w / 8;
+  limb_t carry = static_cast<limb_t>(carry_in);
+  for (std::size_t i = 0; i < full; ++i) {
+    limb_t a = load_word(dst + 8 * i);  // both words read before one is written
+    limb_t b = load_word(src + 8 * i);
+    limb_t s = a + carry;
+    carry = s < carry;
+    limb_t t = s + b;
+    carry += t < s;
+    store_word(dst + 8 * i, t);
+  }
+  if (std::size_t k = w % 8) {
+    limb_t a = load_part(dst + 8 * full, k);
+    limb_t b = load_part(src + 8 * full, k);
+    limb_t s = a + b + carry;  // below 2^57: cannot overflow the word
+    store_part(dst + 8 * full, s, k);
+    carry = s >> (8 * k);
+  }
+  return static_cast<int>(carry);
+}
+
+int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t full = w / 8;
+  limb_t borrow = 0;
+  for (std::size_t i = 0; i < full; ++i) {
+    limb_t a = load_word(dst + 8 * i);
+    limb_t b = load_word(src + 8 * i);
+    limb_t y = b + borrow;
+    borrow = y < borrow;
+    borrow += a < y;
+    store_word(dst + 8 * i, a - y);
+  }
+  if (std::size_t k = w % 8) {
+    limb_t a = load_part(dst + 8 * full, k);
+    limb_t b = load_part(src + 8 * full, k);
+    limb_t d = a - b - borrow;  // negative results wrap, setting the top bit
+    store_part(dst + 8 * full, d, k);
+    borrow = d >> 63;
+  }
+  return static_cast<int>(borrow);
+}
+
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
+  if (width <= 8) {
+    store_small(product, load_small(a, width) * load_small(b, width), width);
+  } else {
+    const std::size_t n = limb::limbs_for(width);
+    ScratchArray<limb_t, 3 * kInlineLimbs> scratch(3 * n);
+    limb_t* x = scratch.get();
+    limb_t* y = x + n;
+    limb_t* p = y + n;
+    limb::load(x, a, width);
+    limb::load(y, b, width);
+    const std::size_t xn = limb::normalized(x, n);
+    const std::size_t yn = limb::normalized(y, n);
+    if (xn != 0 && yn != 0) limb::mullo(p, x, xn, y, yn, n);
+    limb::store(product, p, width);
+  }
+  std::memset(a, 0, static_cast<std::size_t>(width));
+}
+
+void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                std::int32_t width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (width <= 8) {
+    limb_t a = load_small(dividend, width);
+    limb_t b = load_small(divisor, width);
+    limb_t q = b ? a / b : ~limb_t{0};
+    limb_t r = b ? a % b : a;
+    store_small(dividend, q, width);
+    store_small(remainder, r, width);
+    return;
+  }
+  const std::size_t n = limb::limbs_for(width);
+  ScratchArray<limb_t, 6 * kInlineLimbs + 1> scratch(6 * n + 1);
+  limb_t* x = scratch.get();
+  limb_t* y = x + n;
+  limb_t* q = y + n;
+  limb_t* r = q + n;
+  limb_t* work = r + n;  // 2n + 1 limbs
+  limb::load(x, dividend, width);
+  limb::load(y, divisor, width);
+  const std::size_t xn = limb::normalized(x, n);
+  const std::size_t yn = limb::normalized(y, n);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0, w);
+    return;
+  }
+  if (yn == 1) {
+    r[0] = limb::divrem_1(q, x, xn, y[0]);
+  } else {
+    limb::divrem(q, r, x, xn, y, yn, work);
+  }
+  limb::store(dividend, q, width);
+  limb::store(remainder, r, width);
+}

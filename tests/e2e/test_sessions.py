@@ -1,0 +1,182 @@
+"""Whole sessions through the real binary, compared byte for byte."""
+
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from model import Model
+
+BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
+WP = bytes.fromhex("95CF9094 82CC836F 83438367 90943E".replace(" ", ""))
+IP = bytes.fromhex("936491EC20496E7075743E")
+FE = b"*** factor error\n"
+WIDTH_ERROR = b"*** width must be 1 to 214748354\n"
+
+sys.setrecursionlimit(100000)
+
+
+def run(data, via="pipe", timeout=60):
+    """Runs a session on `data`; returns (stdout bytes, exit status)."""
+    if via == "pipe":
+        p = subprocess.run([BINARY], input=data, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=timeout)
+        assert p.stderr == b"", p.stderr
+        return p.stdout, p.returncode
+    with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout:
+        fin.write(data)
+        fin.seek(0)
+        p = subprocess.run([BINARY], stdin=fin, stdout=fout, stderr=subprocess.PIPE,
+                           timeout=timeout)
+        assert p.stderr == b"", p.stderr
+        fout.seek(0)
+        return fout.read(), p.returncode
+
+
+def session(width_line, results):
+    """Expected output: width prompt, then per line a prompt and its output,
+    then the final prompt that meets the end of input."""
+    return WP + b"".join(IP + r for r in results) + IP
+
+
+class Dialogue(unittest.TestCase):
+    def test_file_to_file_bytes(self):
+        for via in ("pipe", "file"):
+            out, rc = run(b"4\n1+2\n", via)
+            self.assertEqual(out, WP + IP + b"3\n" + IP)
+            self.assertEqual(rc, 0)
+
+    def test_width_lines(self):
+        for line in (b"4", b"  4", b"+4", b"  +4xyz", b"4    ", b"4abc", b"\t\v\f4"):
+            out, rc = run(line + b"\n0-1\n")
+            self.assertEqual(out, session(line, [b"4294967295\n"]), line)
+
+    def test_widths_turned_away_then_accepted(self):
+        for bad in (b"", b"0", b"abc", b"-", b"+ 4", b"\x10", b"214748355", b"2147483647",
+                    b"99999999999", b"-0"):
+            out, rc = run(bad + b"\n1\n255+1\n")
+            self.assertEqual(out, WP + WIDTH_ERROR + WP + IP + b"0\n" + IP, bad)
+            self.assertEqual(rc, 0)
+
+    def test_negative_widths_run_out_of_memory(self):
+        for line, size in ((b"-1", 18446744073709551615), (b"-100", 18446744073709551516),
+                           (b"-2147483648", 18446744071562067968),
+                           (b"-99999999999", 18446744071562067968)):
+            for via in ("pipe", "file"):
+                out, rc = run(line + b"\n1+2\n", via)
+                self.assertEqual(out, WP + b"*** out of memory %d\n" % size)
+                self.assertEqual(rc, 1)
+
+    def test_end_of_input(self):
+        self.assertEqual(run(b""), (WP, 0))
+        self.assertEqual(run(b"4"), (WP + IP, 0))
+        self.assertEqual(run(b"4\n1+2"), (WP + IP + b"3\n" + IP, 0))
+        self.assertEqual(run(b"4\n\n"), (WP + IP + FE + b"0\n" + IP, 0))
+
+    def test_width_line_of_99_bytes_leaves_its_line_feed(self):
+        out, _ = run(b"4" + b" " * 98 + b"\n7\n")
+        self.assertEqual(out, WP + IP + FE + b"0\n" + IP + b"7\n" + IP)
+
+    def test_overlong_width_line_rest_is_first_input_line(self):
+        out, _ = run(b"4" + b" " * 98 + b"1+2\n5\n")
+        self.assertEqual(out, WP + IP + b"3\n" + IP + b"5\n" + IP)
+
+    def test_long_lines_are_cut_at_the_capacity(self):
+        line = b"+".join([b"1"] * 100)  # 199 bytes; width 1 reads 109 at a time
+        out, _ = run(b"1\n" + line + b"\n")
+        self.assertEqual(out, WP + IP + b"55\n" + IP + b"45\n" + IP)
+        # The same with CR LF: the pair is one line feed, before the cut.
+        out_crlf, _ = run(b"1\r\n" + line + b"\r\n")
+        self.assertEqual(out_crlf, out)
+        # 108 characters and CR LF still fit one read of 109 bytes.
+        exact = b"1" + b" " * 107
+        self.assertEqual(run(b"1\r\n" + exact + b"\r\n")[0], WP + IP + b"1\n" + IP)
+
+    def test_crlf_lone_cr_and_odd_bytes(self):
+        out, _ = run(b"4\r\n1+2\r\n\r\n3\r4\n5\x1a6\n7\x008\n\xb9\n")
+        self.assertEqual(out, WP + IP + b"3\n" + IP + FE + b"0\n" + IP + b"3\n"
+                         + IP + b"5\n" + IP + b"7\n" + IP + FE + b"0\n" + IP)
+
+    def test_trailing_text_is_ignored(self):
+        self.assertEqual(run(b"4\n1+2 abc\n")[0], WP + IP + b"3\n" + IP)
+
+    def test_thousandth_line_evaluates_like_the_first(self):
+        lines = [b"(((1+2)*3" for _ in range(1000)]  # stops early, unclosed
+        out, _ = run(b"2\n" + b"\n".join(lines) + b"\n")
+        self.assertEqual(out, WP + (IP + FE * 2 + b"9\n") * 1000 + IP)
+
+    def test_deep_nesting_at_a_large_width(self):
+        depth = 500000
+        data = b"100000\n" + b"(" * depth + b"1" + b")" * depth + b"\n"
+        out, rc = run(data, timeout=120)
+        self.assertEqual((out, rc), (WP + IP + b"1\n" + IP, 0))
+
+
+def random_literal(rng, width):
+    r = rng.random()
+    if r < 0.1:
+        return "0"
+    if r < 0.2:
+        return str((1 << (8 * width)) - rng.randint(1, 3))
+    if r < 0.3:
+        return "9" * rng.randint(1, 3 * width + 5)
+    digits = rng.randint(1, min(60, 3 * width + 2))
+    return str(rng.randrange(10 ** digits))
+
+
+def random_expr(rng, width, depth=0):
+    parts = []
+    for k in range(rng.randint(1, 4)):
+        if k:
+            parts.append(rng.choice("+-*/*+"))
+        if depth < 4 and rng.random() < 0.25:
+            parts.append("(" + random_expr(rng, width, depth + 1) + ")")
+        else:
+            parts.append(random_literal(rng, width))
+    text = (" " if rng.random() < 0.2 else "").join(parts)
+    if rng.random() < 0.1:
+        text = rng.choice("+-") + text
+    return text
+
+
+def corrupt(rng, text):
+    """Inserts or deletes a byte now and then, so bad factors and unclosed
+    parentheses appear in every position."""
+    t = list(text)
+    for _ in range(rng.randint(1, 3)):
+        if t and rng.random() < 0.5:
+            del t[rng.randrange(len(t))]
+        else:
+            t.insert(rng.randint(0, len(t)), rng.choice("x()+-*/ \t"))
+    return "".join(t)
+
+
+class RandomSessions(unittest.TestCase):
+    def test_against_model(self):
+        rng = random.Random(7)
+        for width in (1, 2, 3, 7, 8, 9, 16, 17, 33, 100, 257):
+            model = Model(width)
+            lines, expected = [], []
+            for _ in range(300):
+                text = random_expr(rng, width)
+                if rng.random() < 0.3:
+                    text = corrupt(rng, text)
+                raw = text.encode()
+                if len(raw) > 10 * width + 98:
+                    continue  # would be cut: covered on its own
+                lines.append(raw)
+                expected.append(model.line(raw))
+            out, rc = run(b"%d\n" % width + b"".join(l + b"\n" for l in lines))
+            self.assertEqual(rc, 0)
+            want = WP + b"".join(IP + e for e in expected) + IP
+            if out != want:
+                got = out.split(IP)[1:]
+                for l, e, g in zip(lines, expected, got):
+                    self.assertEqual(g, e, "width %d line %r" % (width, l))
+            self.assertEqual(out, want)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,183 @@
+// The number routines against GMP, over many widths and operand shapes, and
+// the buffer contracts each routine keeps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "gmp_oracle.h"
+#include "number/num.h"
+#include "operands.h"
+
+namespace {
+
+const std::size_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 64,
+                               100, 255, 256, 257, 263, 1000, 1024, 4096, 4097};
+
+int rounds_for(std::size_t width) { return width <= 64 ? 300 : width <= 1024 ? 60 : 12; }
+
+Bytes garbage(std::mt19937_64& rng, std::size_t width) {
+  Bytes g(width);
+  for (auto& b : g) b = static_cast<std::uint8_t>(rng() | 1);
+  return g;
+}
+
+TEST(Number, AddAndSubMatchOracle) {
+  std::mt19937_64 rng(1);
+  for (std::size_t w : kWidths) {
+    for (int i = 0; i < rounds_for(w); ++i) {
+      Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / kShapes + rng() % 3);
+      int carry_in = static_cast<int>(rng() & 1);
+      Z za(a), zb(b), sum, diff;
+      mpz_add(sum.v, za.v, zb.v);
+      mpz_add_ui(sum.v, sum.v, static_cast<unsigned long>(carry_in));
+      mpz_sub(diff.v, za.v, zb.v);
+
+      Bytes d = a;
+      const Bytes b_before = b;
+      int carry = num_add(d.data(), b.data(), static_cast<std::int32_t>(w), carry_in);
+      ASSERT_EQ(d, sum.bytes(w)) << "width " << w;
+      ASSERT_EQ(carry, mpz_sizeinbase(sum.v, 2) > 8 * w && mpz_sgn(sum.v) ? 1 : 0) << "width " << w;
+      ASSERT_EQ(b, b_before);
+
+      d = a;
+      int borrow = num_sub(d.data(), b.data(), static_cast<std::int32_t>(w));
+      ASSERT_EQ(d, diff.bytes(w)) << "width " << w;
+      ASSERT_EQ(borrow, mpz_sgn(diff.v) < 0 ? 1 : 0) << "width " << w;
+      ASSERT_EQ(b, b_before);
+
+      // A number added to itself is shifted left; its top bit is the carry.
+      d = a;
+      carry = num_add(d.data(), d.data(), static_cast<std::int32_t>(w), 0);
+      Z twice;
+      mpz_mul_2exp(twice.v, za.v, 1);
+      ASSERT_EQ(d, twice.bytes(w));
+      ASSERT_EQ(carry, a[w - 1] >> 7);
+      d = a;
+      ASSERT_EQ(num_sub(d.data(), d.data(), static_cast<std::int32_t>(w)), 0);
+      ASSERT_EQ(d, Bytes(w, 0));
+    }
+  }
+}
+
+TEST(Number, MulMatchesOracleAndKeepsItsContract) {
+  std::mt19937_64 rng(2);
+  for (std::size_t w : kWidths) {
+    for (int i = 0; i < rounds_for(w); ++i) {
+      Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / kShapes + rng() % 5);
+      Z za(a), zb(b), p;
+      mpz_mul(p.v, za.v, zb.v);
+      Bytes x = a, product = garbage(rng, w);
+      const Bytes b_before = b;
+      num_mul(x.data(), b.data(), product.data(), static_cast<std::int32_t>(w));
+      ASSERT_EQ(product, p.bytes(w)) << "width " << w << " round " << i;
+      ASSERT_EQ(x, Bytes(w, 0)) << "the first factor is left at zero";
+      ASSERT_EQ(b, b_before);
+    }
+  }
+}
+
+TEST(Number, DivmodMatchesOracleAndKeepsItsContract) {
+  std::mt19937_64 rng(3);
+  for (std::size_t w : kWidths) {
+    for (int i = 0; i < 2 * rounds_for(w); ++i) {
+      Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / kShapes + rng() % 7);
+      if (rng() % 4 == 0) {
+        // A divisor just below the dividend: quotients of 1 and the
+        // estimate-correction path of long division.
+        b = a;
+        for (std::size_t k = 0; k < w && k < 3; ++k) b[k] = static_cast<std::uint8_t>(rng());
+      }
+      Z za(a), zb(b), q, r;
+      Bytes x = a, rem = garbage(rng, w);
+      const Bytes b_before = b;
+      num_divmod(x.data(), b.data(), rem.data(), static_cast<std::int32_t>(w));
+      if (mpz_sgn(zb.v) == 0) {
+        ASSERT_EQ(x, Bytes(w, 0xFF)) << "width " << w;
+        ASSERT_EQ(rem, a);
+      } else {
+        mpz_fdiv_qr(q.v, r.v, za.v, zb.v);
+        ASSERT_EQ(x, q.bytes(w)) << "width " << w << " round " << i;
+        ASSERT_EQ(rem, r.bytes(w)) << "width " << w << " round " << i;
+      }
+      ASSERT_EQ(b, b_before);
+    }
+  }
+}
+
+TEST(Number, DecimalRoundTripMatchesOracle) {
+  std::mt19937_64 rng(4);
+  for (std::size_t w : kWidths) {
+    for (int i = 0; i < rounds_for(w); ++i) {
+      Bytes a = shaped_operand(rng, w, i);
+      Z za(a);
+      std::string text(num_decimal_capacity(static_cast<std::int32_t>(w)), '?');
+      std::size_t len = num_to_decimal(a.data(), static_cast<std::int32_t>(w), text.data());
+      text.resize(len);
+      ASSERT_EQ(text, za.str()) << "width " << w;
+
+      Bytes back = garbage(rng, w);
+      std::string line = text + "+1";
+      const char* end = num_from_decimal(line.c_str(), back.data(), static_cast<std::int32_t>(w));
+      ASSERT_EQ(end, line.c_str() + len);
+      ASSERT_EQ(back, a);
+    }
+  }
+}
+
+TEST(Number, OverlongLiteralsWrap) {
+  std::mt19937_64 rng(5);
+  for (std::size_t w : kWidths) {
+    for (int i = 0; i < 6; ++i) {
+      // Longer than the width holds, with leading zeros now and then.
+      std::string digits(rng() % 2 ? 3 : 0, '0');
+      std::size_t n = 1 + rng() % (7 * w + 40);
+      for (std::size_t k = 0; k < n; ++k) digits += static_cast<char>('0' + (i == 0 ? 9 : rng() % 10));
+      Z z;
+      mpz_set_str(z.v, digits.c_str(), 10);
+      Bytes out = garbage(rng, w);
+      std::string line = digits + "\n";
+      const char* end = num_from_decimal(line.c_str(), out.data(), static_cast<std::int32_t>(w));
+      ASSERT_EQ(*end, '\n');
+      ASSERT_EQ(out, z.bytes(w)) << "width " << w << " digits " << n;
+    }
+  }
+}
+
+TEST(Number, ReadingStopsAtTheFirstNonDigit) {
+  struct Case {
+    const char* text;
+    std::size_t consumed;
+    unsigned value;
+  };
+  const Case cases[] = {{"0", 1, 0},     {"000", 3, 0},  {"00012", 5, 12}, {"255", 3, 255},
+                        {"256", 3, 0},   {"300", 3, 44}, {"12/3", 2, 12},  {"12:3", 2, 12},
+                        {"7\xB9", 1, 7}, {" 1", 0, 0},   {"\xB1", 0, 0},   {"", 0, 0},
+                        {"9)", 1, 9},    {"4\n", 1, 4}};
+  for (const Case& c : cases) {
+    std::uint8_t out = 0xAA;
+    const char* end = num_from_decimal(c.text, &out, 1);
+    EXPECT_EQ(end, c.text + c.consumed) << c.text;
+    EXPECT_EQ(out, c.value) << c.text;
+  }
+  // Width 8: 10^20 mod 2^64, the cursor on the "+".
+  const char* text = "100000000000000000000+1";
+  Bytes out(8, 0x55);
+  EXPECT_EQ(num_from_decimal(text, out.data(), 8), text + 21);
+  Z z;
+  mpz_set_str(z.v, "7766279631452241920", 10);
+  EXPECT_EQ(out, z.bytes(8));
+}
+
+TEST(Number, PrintWritesOnlyTheDigits) {
+  Bytes n(8, 0xFF);
+  testing::internal::CaptureStdout();
+  num_print_decimal(n.data(), 8);
+  Bytes zero(3, 0);
+  num_print_decimal(zero.data(), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "184467440737095516150");
+  EXPECT_EQ(n, Bytes(8, 0xFF));
+}
+
+}  // namespace
