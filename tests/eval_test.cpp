@@ -1,11 +1,12 @@
 // The evaluator on whole lines: results, the number of factor errors, the
 // values bad factors count with, and the cursor each level returns.
+#include "expr/eval.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "expr/eval.h"
 #include "number/num.h"
 
 namespace {
@@ -107,7 +108,8 @@ TEST(Eval, LinesGiveTheirValuesAndMessages) {
   };
   for (const Case& c : cases) {
     Outcome o = evaluate(c.line, c.width);
-    EXPECT_EQ(o.messages, errors(c.messages)) << "width " << c.width << " line \"" << c.line << "\"";
+    EXPECT_EQ(o.messages, errors(c.messages))
+        << "width " << c.width << " line \"" << c.line << "\"";
     EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
   }
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::size_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 64,
-                               100, 255, 256, 257, 263, 1000, 1024, 4096, 4097};
+const std::size_t kWidths[] = {1,  2,  3,  4,   5,   7,   8,   9,   15,   16,   17,   24,
+                               31, 33, 64, 100, 255, 256, 257, 263, 1000, 1024, 4096, 4097};
 
 int rounds_for(std::size_t width) { return width <= 64 ? 300 : width <= 1024 ? 60 : 12; }
 
@@ -133,7 +133,8 @@ TEST(Number, OverlongLiteralsWrap) {
       // Longer than the width holds, with leading zeros now and then.
       std::string digits(rng() % 2 ? 3 : 0, '0');
       std::size_t n = 1 + rng() % (7 * w + 40);
-      for (std::size_t k = 0; k < n; ++k) digits += static_cast<char>('0' + (i == 0 ? 9 : rng() % 10));
+      for (std::size_t k = 0; k < n; ++k)
+        digits += static_cast<char>('0' + (i == 0 ? 9 : rng() % 10));
       Z z;
       mpz_set_str(z.v, digits.c_str(), 10);
       Bytes out = garbage(rng, w);

@@ -58,7 +58,8 @@ bool LineReader::refill() {
     if (*in != '\n') *out++ = '\r';
   }
   while (in < end) {
-    const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
+    const char* cr =
+        static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
     const char* stop = cr ? cr : end;
     std::memmove(out, in, static_cast<std::size_t>(stop - in));
     out += stop - in;

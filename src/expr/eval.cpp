@@ -61,8 +61,8 @@ struct Level {
   std::uint8_t* factor_buf = nullptr;
   std::uint8_t* product_buf = nullptr;
   std::size_t pool_mark;
-  char sum_op = 0;   // '+' or '-' pending for the current term; 0 for the first term
-  char term_op = 0;  // '*' or '/' pending for the current factor; 0 for the first factor
+  char sum_op = 0;            // '+' or '-' pending for the current term; 0 for the first term
+  char term_op = 0;           // '*' or '/' pending for the current factor; 0 for the first factor
   bool factor_stale = false;  // factor_buf still holds a value from an earlier term
   std::uint8_t heap = 0;      // bit per buffer taken from the heap
 };
@@ -99,7 +99,8 @@ class LevelStack {
  private:
   void grow() {
     std::size_t cap = capacity_ * 2;
-    auto* bigger = static_cast<Level*>(alloc_zeroed(static_cast<std::uint64_t>(cap) * sizeof(Level)));
+    auto* bigger =
+        static_cast<Level*>(alloc_zeroed(static_cast<std::uint64_t>(cap) * sizeof(Level)));
     std::memcpy(static_cast<void*>(bigger), levels_, size_ * sizeof(Level));
     if (levels_ != inline_) std::free(levels_);
     levels_ = bigger;
@@ -126,7 +127,16 @@ class Evaluator {
   const char* run(const char* s, std::uint8_t* dest, Entry entry);
 
  private:
-  enum class Step { sum_start, sum_loop, sum_done, term_start, term_loop, term_done, factor, factor_done };
+  enum class Step {
+    sum_start,
+    sum_loop,
+    sum_done,
+    term_start,
+    term_loop,
+    term_done,
+    factor,
+    factor_done
+  };
 
   std::uint8_t* take(Level& l, std::uint8_t** slot, std::uint8_t bit) {
     if (*slot == nullptr) {
@@ -155,7 +165,7 @@ const char* Evaluator::run(const char* s, std::uint8_t* dest, Entry entry) {
   const std::size_t w = static_cast<std::size_t>(width_);
   levels_.push(dest, scratch_.mark());
   std::uint8_t* target = dest;  // where the next factor is evaluated into
-  Step step = entry == Entry::sum ? Step::sum_start
+  Step step = entry == Entry::sum    ? Step::sum_start
               : entry == Entry::term ? Step::term_start
                                      : Step::factor;
   for (;;) {

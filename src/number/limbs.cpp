@@ -143,8 +143,8 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
   return r >> s;
 }
 
-void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
-            std::size_t bn, limb_t* work) {
+void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+            limb_t* work) {
   limb_t* un = work;           // an + 1 limbs: the dividend, normalised
   limb_t* vn = work + an + 1;  // bn limbs: the divisor, normalised
   int s = __builtin_clzll(b[bn - 1]);
@@ -175,8 +175,7 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
       rhat = rr;
     }
     // At most two corrections bring qhat to the true quotient digit or one above it.
-    while ((rhat >> 64) == 0 &&
-           static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
+    while ((rhat >> 64) == 0 && static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
       --qhat;
       rhat += d1;
     }

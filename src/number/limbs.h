@@ -87,8 +87,8 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d);
 // Long division: q[0..an-bn+1) = a / b, r[0..bn) = a mod b, for an >= bn >= 2
 // and b[bn-1] != 0. `work` needs an + 1 + bn limbs. q and r must not
 // overlap a, b or each other.
-void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
-            std::size_t bn, limb_t* work);
+void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+            limb_t* work);
 inline std::size_t divrem_work_size(std::size_t an, std::size_t bn) { return an + 1 + bn; }
 
 }  // namespace limb

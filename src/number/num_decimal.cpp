@@ -71,7 +71,8 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
   while (is_digit(*cursor)) {
     limb_t chunk = 0;
     int k = 0;
-    for (; k < kChunkDigits && is_digit(*cursor); ++k) chunk = chunk * 10 + static_cast<limb_t>(*cursor++ - '0');
+    for (; k < kChunkDigits && is_digit(*cursor); ++k)
+      chunk = chunk * 10 + static_cast<limb_t>(*cursor++ - '0');
     // x = x * 10^k + chunk, keeping only the limbs the width holds.
     limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
     if (carry != 0 && used < n) x[used++] = carry;
