@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/alloc.h"
+#include "number/divide.h"
 #include "number/limbs.h"
 #include "number/num.h"
 
@@ -120,12 +121,13 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     return;
   }
   const std::size_t n = limb::limbs_for(width);
-  ScratchArray<limb_t, 6 * kInlineLimbs + 1> scratch(6 * n + 1);
+  ScratchArray<limb_t, 4 * kInlineLimbs + limb::div_qr_work_size(kInlineLimbs, kInlineLimbs)>
+      scratch(4 * n + limb::div_qr_work_size(n, n));
   limb_t* x = scratch.get();
   limb_t* y = x + n;
   limb_t* q = y + n;
   limb_t* r = q + n;
-  limb_t* work = r + n;  // 2n + 1 limbs
+  limb_t* work = r + n;
   limb::load(x, dividend, width);
   limb::load(y, divisor, width);
   const std::size_t xn = limb::normalized(x, n);
@@ -141,11 +143,7 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     std::memset(dividend, 0, w);
     return;
   }
-  if (yn == 1) {
-    r[0] = limb::divrem_1(q, x, xn, y[0]);
-  } else {
-    limb::divrem(q, r, x, xn, y, yn, work);
-  }
+  limb::div_qr(q, r, x, xn, y, yn, work);
   limb::store(dividend, q, width);
   limb::store(remainder, r, width);
 }

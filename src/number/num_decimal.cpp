@@ -1,12 +1,16 @@
 // Decimal reading and writing of fixed-width numbers, 19 digits at a time:
 // 10^19 is the largest power of ten below 2^64, so each step is one pass of
-// single-word multiplication or division over the significant limbs.
+// single-word multiplication or division over the significant limbs. Long
+// numbers and long digit runs go to the divide-and-conquer routines of
+// radix.h instead, whose cost grows like that of a multiplication.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "driver/alloc.h"
 #include "number/limbs.h"
 #include "number/num.h"
+#include "number/radix.h"
 
 namespace {
 
@@ -65,6 +69,18 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     return cursor;
   }
   const std::size_t n = limb::limbs_for(width);
+  if (n >= limb::kFromDecimalChunks) {
+    const char* end = cursor;
+    while (is_digit(*end)) ++end;
+    const std::size_t len = static_cast<std::size_t>(end - cursor);
+    if (len >= kChunkDigits * limb::kFromDecimalChunks) {
+      ScratchArray<limb_t, 1> scratch(n + limb::from_decimal_work_size(n, len));
+      limb_t* x = scratch.get();
+      limb::from_decimal(x, n, cursor, len, x + n);
+      limb::store(dst, x, width);
+      return end;
+    }
+  }
   ScratchArray<limb_t, kInlineLimbs> scratch(n);
   limb_t* x = scratch.get();
   std::size_t used = 0;  // limbs of x that may be non-zero
@@ -81,28 +97,27 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
   return cursor;
 }
 
-std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
-  if (width <= 8) {
-    limb_t v = 0;
-    std::memcpy(&v, number, static_cast<std::size_t>(width));
-    if (v < kChunkBase) {
-      int d = digit_count(v);
-      put_digits(out + d, v, d);
-      return static_cast<std::size_t>(d);
-    }
-    out[0] = static_cast<char>('0' + v / kChunkBase);  // 2^64 < 2 * 10^19
-    put_digits(out + 1 + kChunkDigits, v % kChunkBase, kChunkDigits);
-    return 1 + kChunkDigits;
-  }
+namespace {
+
+// Limbs of scratch that writing a number of `width` bytes (width > 8) needs.
+std::size_t to_decimal_scratch(std::int32_t width) {
   const std::size_t n = limb::limbs_for(width);
   // x, then the base-10^19 chunks of the value, least significant first.
   // A chunk holds just over 63 bits, so 64n bits need at most n + n/63 + 1.
-  const std::size_t max_chunks = n + n / 63 + 1;
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(n + max_chunks);
-  limb_t* x = scratch.get();
+  std::size_t rest = n + n / 63 + 1;
+  if (n >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(n));
+  return n + rest;
+}
+
+// num_to_decimal with its scratch supplied: to_decimal_scratch(width) limbs.
+std::size_t to_decimal_with(const std::uint8_t* number, std::int32_t width, char* out,
+                            limb_t* scratch) {
+  const std::size_t n = limb::limbs_for(width);
+  limb_t* x = scratch;
   limb_t* chunks = x + n;
   limb::load(x, number, width);
   std::size_t used = limb::normalized(x, n);
+  if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, chunks);
   std::size_t count = 0;
   const limb_t inv = limb::reciprocal(kChunkBase);
   while (used > 0) {
@@ -125,8 +140,34 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
   return static_cast<std::size_t>(p - out);
 }
 
+std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t v = 0;
+  std::memcpy(&v, number, static_cast<std::size_t>(width));
+  if (v < kChunkBase) {
+    int d = digit_count(v);
+    put_digits(out + d, v, d);
+    return static_cast<std::size_t>(d);
+  }
+  out[0] = static_cast<char>('0' + v / kChunkBase);  // 2^64 < 2 * 10^19
+  put_digits(out + 1 + kChunkDigits, v % kChunkBase, kChunkDigits);
+  return 1 + kChunkDigits;
+}
+
+}  // namespace
+
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  if (width <= 8) return small_to_decimal(number, width, out);
+  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(width));
+  return to_decimal_with(number, width, out, scratch.get());
+}
+
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
-  ScratchArray<char, 256> digits(num_decimal_capacity(width));
-  std::size_t len = num_to_decimal(number, width, digits.get());
-  std::fwrite(digits.get(), 1, len, stdout);
+  // The digits and the limbs share one block.
+  const std::size_t digit_limbs = (num_decimal_capacity(width) + 7) / 8;
+  const std::size_t limbs = width <= 8 ? 0 : to_decimal_scratch(width);
+  ScratchArray<limb_t, 64> scratch(digit_limbs + limbs);
+  char* digits = reinterpret_cast<char*>(scratch.get() + limbs);
+  std::size_t len = width <= 8 ? small_to_decimal(number, width, digits)
+                               : to_decimal_with(number, width, digits, scratch.get());
+  std::fwrite(digits, 1, len, stdout);
 }

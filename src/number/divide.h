@@ -1,0 +1,24 @@
+// Division of limb arrays at any size: one-limb divisors by divrem_1, short
+// divisors or short quotients by schoolbook long division, and everything
+// larger by divide and conquer, which reduces the work to multiplications
+// of half-size pieces and so inherits the speed of limb::mul.
+#pragma once
+
+#include <cstddef>
+
+#include "number/limbs.h"
+
+namespace limb {
+
+// Below this many divisor limbs (or quotient limbs) long division is faster
+// than splitting the problem.
+constexpr std::size_t kDivideConquerLimbs = 40;
+
+// q[0..an-bn+1) = a / b and r[0..bn) = a mod b, for an >= bn >= 1 and
+// b[bn-1] != 0. `work` needs div_qr_work_size(an, bn) limbs; q, r and work
+// must not overlap each other, a or b. a and b are left unchanged.
+void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+            limb_t* work);
+constexpr std::size_t div_qr_work_size(std::size_t an, std::size_t bn) { return an + 1 + 2 * bn; }
+
+}  // namespace limb
