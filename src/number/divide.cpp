@@ -80,27 +80,29 @@ limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb
   return qh;
 }
 
-// Divides the window w[0..k+dn) by dp[0..dn), k <= dn: k quotient limbs to
-// qp, the remainder in w[0..dn); returns the quotient's top limb.
-limb_t dc_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn, limb_t v,
-                limb_t* tp) {
-  if (k < kDivideConquerLimbs) return sb_div_qr(qp, w, k + dn, dp, dn, v);
-  limb_t qh = dc_div_qr_n(qp, w + dn - k, dp + dn - k, k, v, tp);
-  if (k != dn) {
-    const std::size_t rest = dn - k;  // divisor limbs the estimate did not see
-    if (k > rest) {
-      mul(tp, qp, k, dp, rest);
-    } else {
-      mul(tp, dp, rest, qp, k);
-    }
-    limb_t cy = sub_n(w, w, tp, dn);
-    if (qh) cy += sub_n(w + k, w + k, dp, rest);
-    while (cy) {
-      qh -= sub_1(qp, qp, k, 1);
-      cy -= add_n(w, w, dp, dn);
-    }
+// Divides the window w[0..k+dn) by dp[0..dn), k <= dn, whose top dn limbs
+// are below dp: k quotient limbs to qp, the remainder in w[0..dn).
+void dc_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn, limb_t v,
+              limb_t* tp) {
+  if (k < kDivideConquerLimbs) {
+    sb_div_qr(qp, w, k + dn, dp, dn, v);
+    return;
   }
-  return qh;
+  // The window's top k limbs are below the divisor's, so the estimate from
+  // them has no quotient limb beyond k.
+  dc_div_qr_n(qp, w + dn - k, dp + dn - k, k, v, tp);
+  if (k == dn) return;
+  const std::size_t rest = dn - k;  // divisor limbs the estimate did not see
+  if (k > rest) {
+    mul(tp, qp, k, dp, rest);
+  } else {
+    mul(tp, dp, rest, qp, k);
+  }
+  limb_t cy = sub_n(w, w, tp, dn);
+  while (cy) {
+    sub_1(qp, qp, k, 1);
+    cy -= add_n(w, w, dp, dn);
+  }
 }
 
 // np[0..nn) / dp[0..dn) with np's top dn limbs below dp: nn-dn quotient
