@@ -9,6 +9,8 @@
 // and decrementing the quotient repairs it.
 #include "number/divide.h"
 
+#include <algorithm>
+
 namespace limb {
 
 namespace {
@@ -54,13 +56,14 @@ limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::
 
 // Divides np[0..2n) by dp[0..n): n quotient limbs to qp, the remainder in
 // np[0..n); returns the quotient's top limb (0 or 1). tp: n limbs.
-limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb_t v, limb_t* tp) {
+limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb_t v, limb_t* tp,
+                   limb_t* mw) {
   const std::size_t lo = n / 2, hi = n - lo;
   // Top half of the quotient from the top 2*hi limbs and the divisor's top
   // hi limbs, then the divisor's low lo limbs taken out.
   limb_t qh = hi < kDivideConquerLimbs ? sb_div_qr(qp + lo, np + 2 * lo, 2 * hi, dp + lo, hi, v)
-                                       : dc_div_qr_n(qp + lo, np + 2 * lo, dp + lo, hi, v, tp);
-  mul(tp, qp + lo, hi, dp, lo);
+                                       : dc_div_qr_n(qp + lo, np + 2 * lo, dp + lo, hi, v, tp, mw);
+  mul(tp, qp + lo, hi, dp, lo, mw);
   limb_t cy = sub_n(np + lo, np + lo, tp, n);
   if (qh) cy += sub_n(np + n, np + n, dp, lo);
   while (cy) {
@@ -69,8 +72,8 @@ limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb
   }
   // The low half likewise, from the partial remainder np[0..n+lo).
   limb_t ql = lo < kDivideConquerLimbs ? sb_div_qr(qp, np + hi, 2 * lo, dp + hi, lo, v)
-                                       : dc_div_qr_n(qp, np + hi, dp + hi, lo, v, tp);
-  mul(tp, dp, hi, qp, lo);
+                                       : dc_div_qr_n(qp, np + hi, dp + hi, lo, v, tp, mw);
+  mul(tp, dp, hi, qp, lo, mw);
   cy = sub_n(np, np, tp, n);
   if (ql) cy += sub_n(np + lo, np + lo, dp, hi);
   while (cy) {
@@ -83,20 +86,20 @@ limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb
 // Divides the window w[0..k+dn) by dp[0..dn), k <= dn, whose top dn limbs
 // are below dp: k quotient limbs to qp, the remainder in w[0..dn).
 void dc_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn, limb_t v,
-              limb_t* tp) {
+              limb_t* tp, limb_t* mw) {
   if (k < kDivideConquerLimbs) {
     sb_div_qr(qp, w, k + dn, dp, dn, v);
     return;
   }
   // The window's top k limbs are below the divisor's, so the estimate from
   // them has no quotient limb beyond k.
-  dc_div_qr_n(qp, w + dn - k, dp + dn - k, k, v, tp);
+  dc_div_qr_n(qp, w + dn - k, dp + dn - k, k, v, tp, mw);
   if (k == dn) return;
   const std::size_t rest = dn - k;  // divisor limbs the estimate did not see
   if (k > rest) {
-    mul(tp, qp, k, dp, rest);
+    mul(tp, qp, k, dp, rest, mw);
   } else {
-    mul(tp, dp, rest, qp, k);
+    mul(tp, dp, rest, qp, k, mw);
   }
   limb_t cy = sub_n(w, w, tp, dn);
   while (cy) {
@@ -108,7 +111,7 @@ void dc_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_
 // np[0..nn) / dp[0..dn) with np's top dn limbs below dp: nn-dn quotient
 // limbs, remainder in np[0..dn). tp: dn limbs.
 void dc_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn, limb_t v,
-               limb_t* tp) {
+               limb_t* tp, limb_t* mw) {
   std::size_t qn = nn - dn;
   if (dn < kDivideConquerLimbs || qn < kDivideConquerLimbs) {
     sb_div_qr(qp, np, nn, dp, dn, v);
@@ -117,14 +120,45 @@ void dc_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::si
   // Quotient blocks of dn limbs from the top down, the odd-sized one first.
   std::size_t k = qn % dn == 0 ? dn : qn % dn;
   std::size_t pos = qn - k;
-  dc_block(qp + pos, np + pos, k, dp, dn, v, tp);
+  dc_block(qp + pos, np + pos, k, dp, dn, v, tp, mw);
   while (pos > 0) {
     pos -= dn;
-    dc_block(qp + pos, np + pos, dn, dp, dn, v, tp);
+    dc_block(qp + pos, np + pos, dn, dp, dn, v, tp, mw);
   }
 }
 
+bool uses_dc(std::size_t an, std::size_t bn) {
+  return bn >= kDivideConquerLimbs && an - bn + 1 >= kDivideConquerLimbs;
+}
+
+// Scratch of the largest multiplication dc_div_qr makes for an + 1 limbs
+// over bn: the first block's, then every level of the halving.
+std::size_t dc_mul_work(std::size_t an, std::size_t bn) {
+  const std::size_t qn = an + 1 - bn;
+  const std::size_t k = qn % bn == 0 ? bn : qn % bn;
+  std::size_t need = 0;
+  if (k >= kDivideConquerLimbs && k < bn)
+    need = mul_work_size(std::max(k, bn - k), std::min(k, bn - k));
+  // Sizes reached by halving lie between `small` and `large`, one apart.
+  std::size_t small = std::min(k, bn), large = bn;
+  while (large >= kDivideConquerLimbs) {
+    for (std::size_t m : {small, large}) {
+      if (m >= kDivideConquerLimbs) need = std::max(need, mul_work_size(m - m / 2, m / 2));
+    }
+    small /= 2;
+    large -= large / 2;
+    if (small + 1 < large) small = large - 1;
+  }
+  return need;
+}
+
 }  // namespace
+
+std::size_t div_qr_work_size(std::size_t an, std::size_t bn) {
+  if (bn == 1) return 0;
+  if (!uses_dc(an, bn)) return divrem_work_size(an, bn);
+  return an + 1 + 2 * bn + dc_mul_work(an, bn);
+}
 
 void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
             limb_t* work) {
@@ -132,7 +166,7 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
     r[0] = divrem_1(q, a, an, b[0]);
     return;
   }
-  if (bn < kDivideConquerLimbs || an - bn + 1 < kDivideConquerLimbs) {
+  if (!uses_dc(an, bn)) {
     divrem(q, r, a, an, b, bn, work);
     return;
   }
@@ -153,7 +187,7 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   }
   // The extra top limb of un is below vn's top limb, so no quotient limb
   // beyond an - bn + 1 arises.
-  dc_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]), tp);
+  dc_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]), tp, tp + bn);
   if (s == 0) {
     copy(r, un, bn);
   } else {

@@ -19,6 +19,6 @@ constexpr std::size_t kDivideConquerLimbs = 40;
 // must not overlap each other, a or b. a and b are left unchanged.
 void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
             limb_t* work);
-constexpr std::size_t div_qr_work_size(std::size_t an, std::size_t bn) { return an + 1 + 2 * bn; }
+std::size_t div_qr_work_size(std::size_t an, std::size_t bn);
 
 }  // namespace limb

@@ -42,6 +42,12 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
   store_part(p, w, static_cast<std::size_t>(width));
 }
 
+// Limbs up to and including the highest non-zero byte of p[0..w).
+inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
+  while (w > 0 && p[w - 1] == 0) --w;
+  return (w + 7) / 8;
+}
+
 }  // namespace
 
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
@@ -121,8 +127,19 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     return;
   }
   const std::size_t n = limb::limbs_for(width);
-  ScratchArray<limb_t, 4 * kInlineLimbs + limb::div_qr_work_size(kInlineLimbs, kInlineLimbs)>
-      scratch(4 * n + limb::div_qr_work_size(n, n));
+  // The operands' significant limbs, read off the bytes, size the one
+  // scratch block before anything is loaded.
+  const std::size_t xn = significant_limbs(dividend, w);
+  const std::size_t yn = significant_limbs(divisor, w);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  const std::size_t work_size = xn >= yn ? limb::div_qr_work_size(xn, yn) : 0;
+  ScratchArray<limb_t, 4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)>
+      scratch(4 * n + work_size);
   limb_t* x = scratch.get();
   limb_t* y = x + n;
   limb_t* q = y + n;
@@ -130,14 +147,6 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
   limb_t* work = r + n;
   limb::load(x, dividend, width);
   limb::load(y, divisor, width);
-  const std::size_t xn = limb::normalized(x, n);
-  const std::size_t yn = limb::normalized(y, n);
-  if (yn == 0) {
-    // Every trial subtraction of zero succeeds: all quotient bits are one.
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0xFF, w);
-    return;
-  }
   if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
     std::memcpy(remainder, dividend, w);
     std::memset(dividend, 0, w);
