@@ -154,6 +154,22 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
   }
 }
 
+TEST(LongDivision, ScratchBoundsCoverTheExactSizes) {
+  // The conversions size their one block with these bounds before the
+  // operands' exact sizes are known.
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t len = 2 + rng() % (i < 2000 ? 6000 : 400000);
+    const std::size_t bn = 1 + rng() % (len - 1), an = len - bn;
+    ASSERT_LE(limb::mul_work_size(an, bn), limb::mul_work_bound(len)) << an << "x" << bn;
+    const std::size_t n = std::max(an, bn) + rng() % len;
+    ASSERT_LE(limb::mullo_work_size(an, bn, n), limb::mullo_work_bound(n)) << an << "x" << bn;
+    if (an >= bn) {
+      ASSERT_LE(limb::div_qr_work_size(an, bn), limb::div_qr_work_bound(an, bn)) << an << "/" << bn;
+    }
+  }
+}
+
 // Widths (bytes) on both sides of the division and conversion thresholds,
 // most of them not multiples of 8.
 std::vector<std::size_t> threshold_widths() {

@@ -21,4 +21,14 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
             limb_t* work);
 std::size_t div_qr_work_size(std::size_t an, std::size_t bn);
 
+// Upper bounds, for callers that size one block before they know the exact
+// operands: the scratch of any limb::mul whose product has at most `len`
+// limbs, of any limb::mullo to `n` limbs, and of div_qr with a dividend of
+// at most an limbs and a divisor of at most bn limbs.
+inline std::size_t mul_work_bound(std::size_t len) { return 7 * len + 16; }
+inline std::size_t mullo_work_bound(std::size_t n) { return 12 * n + 16; }
+inline std::size_t div_qr_work_bound(std::size_t an, std::size_t bn) {
+  return an + 1 + 2 * bn + mul_work_bound(bn);
+}
+
 }  // namespace limb

@@ -7,6 +7,7 @@
 // This takes about a third off every product and every division.
 #include "number/radix.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "number/divide.h"
@@ -34,8 +35,8 @@ struct Powers {
 std::size_t powers_area_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
 
 // Builds P_0 .. P_{levels-1} in `area`, stopping early before a power whose
-// square could exceed `limit` limbs.
-void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit) {
+// square could exceed `limit` limbs. mw: mul_work_bound(limit + 1) limbs.
+void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_t* mw) {
   area[0] = kChunkBase;
   pw.p[0] = area;
   pw.pn[0] = 1;
@@ -46,7 +47,7 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit) {
     const int k = pw.count - 1;
     if (2 * pw.full(k) - 1 > limit) break;
     const std::size_t an = pw.pn[k];
-    mul(next, pw.p[k], an, pw.p[k], an);
+    mul(next, pw.p[k], an, pw.p[k], an, mw);
     std::size_t z = 0;
     while (next[z] == 0) ++z;
     copy(next, next + z, 2 * an - z);
@@ -59,11 +60,12 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit) {
 }
 
 // r = a * b with the longer operand first, as the multiplication prefers.
-inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
+inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                    limb_t* mw) {
   if (an >= bn) {
-    mul(r, a, an, b, bn);
+    mul(r, a, an, b, bn, mw);
   } else {
-    mul(r, b, bn, a, an);
+    mul(r, b, bn, a, an, mw);
   }
 }
 
@@ -142,7 +144,7 @@ inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
 // d[0..rn) = (hi * P_j + lo) mod B^rn, where lo has b limbs, hi hn limbs,
 // b < rn <= b + hn. d must not overlap hi or lo.
 void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const limb_t* lo,
-          std::size_t b, const Powers& pw, int j) {
+          std::size_t b, const Powers& pw, int j, limb_t* mw) {
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
   const std::size_t m = rn - t;  // product limbs kept
   hn = normalized(hi, hn);
@@ -153,10 +155,10 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
     return;
   }
   if (pn + hn <= m) {
-    mul_any(d + t, pw.p[j], pn, hi, hn);
+    mul_any(d + t, pw.p[j], pn, hi, hn, mw);
     zero(d + t + pn + hn, m - pn - hn);
   } else {
-    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m);
+    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m, mw);
   }
   limb_t carry = add_n(d + t, d + t, lo + t, b - t);
   add_1(d + b, d + b, rn - b, carry);
@@ -166,7 +168,7 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
 // a[0..s) and b[0..s); returns the array that holds it, in its low
 // min(chunks, n) limbs.
 limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
-                     const Powers& pw) {
+                     const Powers& pw, limb_t* mw) {
   const std::size_t cc = (len + kChunkDigits - 1) / kChunkDigits;
   for (std::size_t first = 0; first < cc; first += kJoinBaseChunks) {
     const std::size_t last = first + kJoinBaseChunks < cc ? first + kJoinBaseChunks : cc;
@@ -189,7 +191,7 @@ limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, l
     for (; i + 1 < blocks; i += 2) {
       const std::size_t hn = cc - (i + 1) * bl < bl ? cc - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j);
+      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, mw);
       zero(dst + i * bl + rn, bl + hn - rn);
     }
     if (i < blocks) copy(dst + i * bl, src + i * bl, cc - i * bl);
@@ -212,20 +214,26 @@ std::size_t segment_chunks(std::size_t n, std::size_t len) {
 }  // namespace
 
 std::size_t to_decimal_work_size(std::size_t xn) {
-  // The recursion keeps quotient and remainder (xn + 1 limbs) per level
-  // above the next level's needs, and the division takes up to 2 xn + 2.
-  return powers_area_size(to_decimal_limit(xn)) + 4 * xn + 512;
+  // The recursion keeps quotient and remainder (xn + 1 limbs) per level,
+  // shrinking by a quarter or more each time, above the next level's needs;
+  // the largest division's scratch, or the squaring of the powers, comes
+  // on top of that.
+  const std::size_t limit = to_decimal_limit(xn);
+  return powers_area_size(limit) + 4 * xn + 512 +
+         std::max(div_qr_work_bound(xn, limit + 1), mul_work_bound(limit + 1));
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, limb_t* work) {
   Powers pw;
-  build_powers(pw, work, kMaxPowers, to_decimal_limit(xn));
-  return to_decimal_rec(x, xn, out, 0, pw, work + powers_area_size(to_decimal_limit(xn)));
+  const std::size_t limit = to_decimal_limit(xn);
+  limb_t* rest = work + powers_area_size(limit);
+  build_powers(pw, work, kMaxPowers, limit, rest);
+  return to_decimal_rec(x, xn, out, 0, pw, rest);
 }
 
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  return 2 * n + 2 * s + powers_area_size(s / 2);
+  return 2 * n + 2 * s + powers_area_size(s / 2) + std::max(mul_work_bound(s), mullo_work_bound(n));
 }
 
 void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb_t* work) {
@@ -237,15 +245,16 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb
   limb_t* a = y + n;     // s limbs
   limb_t* b = a + s;     // s limbs
   limb_t* area = b + s;
+  limb_t* mw = area + powers_area_size(s / 2);  // for every multiplication
   Powers pw;
-  build_powers(pw, area, levels, s);
+  build_powers(pw, area, levels, s / 2, mw);
 
   // Segments of 19 s digits from the end; the first, at the start of the
   // run, takes what is left over.
   const std::size_t seg = kChunkDigits * s;
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t cc = (first + kChunkDigits - 1) / kChunkDigits;
-  limb_t* v = join_segment(p, first, n, a, b, pw);
+  limb_t* v = join_segment(p, first, n, a, b, pw, mw);
   const std::size_t vn = cc < n ? cc : n;
   copy(x, v, vn);
   zero(x + vn, n - vn);
@@ -256,11 +265,11 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb
   const int k = levels - 1;
   const std::size_t t2 = 2 * pw.tz[k];
   const std::size_t mn = t2 < n ? n - t2 : 0;  // limbs of the multiplier above its zeros
-  if (mn > 0) mullo(mult, pw.p[k], pw.pn[k], pw.p[k], pw.pn[k], mn);
+  if (mn > 0) mullo(mult, pw.p[k], pw.pn[k], pw.p[k], pw.pn[k], mn, mw);
   for (std::size_t at = first; at < len; at += seg) {
     zero(y, t2 < n ? t2 : n);
-    if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn);
-    v = join_segment(p + at, seg, n, a, b, pw);
+    if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, mw);
+    v = join_segment(p + at, seg, n, a, b, pw, mw);
     add_n(x, y, v, n);
   }
 }
