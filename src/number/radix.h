@@ -15,7 +15,7 @@ namespace limb {
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
 // by repeated single-limb multiplication.
-constexpr std::size_t kFromDecimalChunks = 40;
+constexpr std::size_t kFromDecimalChunks = 100;
 
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
 // first and with no leading zero; returns their count. x is used as
