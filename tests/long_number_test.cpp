@@ -22,6 +22,7 @@ using limb::limb_t;
 using Limbs = std::vector<limb_t>;
 
 constexpr std::size_t kDC = limb::kDivideConquerLimbs;
+constexpr std::size_t kNT = limb::kNewtonLimbs;
 
 void set_limbs(Z& z, const Limbs& x) { mpz_import(z.v, x.size(), -1, 8, 0, 0, x.data()); }
 
@@ -124,11 +125,12 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
   // (dividend limbs, divisor limbs): balanced and unbalanced, quotients
   // shorter and longer than the divisor, on both sides of the threshold.
   const std::pair<std::size_t, std::size_t> sizes[] = {
-      {2 * kDC - 2, kDC - 1},      {2 * kDC, kDC},         {2 * kDC + 1, kDC + 1},
-      {kDC + kDC - 1, kDC},        {2 * kDC + 1, kDC + 2}, {4 * kDC + 3, 2 * kDC + 1},
-      {5 * kDC, 3 * kDC},          {3 * kDC + 5, 2 * kDC}, {6 * kDC, 2 * kDC},
-      {11 * kDC + 7, kDC + 2},     {9 * kDC + 1, 4 * kDC}, {kDC + 9, 9},
-      {40 * kDC + 3, 17 * kDC + 5}};
+      {2 * kDC - 2, kDC - 1},       {2 * kDC, kDC},         {2 * kDC + 1, kDC + 1},
+      {kDC + kDC - 1, kDC},         {2 * kDC + 1, kDC + 2}, {4 * kDC + 3, 2 * kDC + 1},
+      {5 * kDC, 3 * kDC},           {3 * kDC + 5, 2 * kDC}, {6 * kDC, 2 * kDC},
+      {11 * kDC + 7, kDC + 2},      {9 * kDC + 1, 4 * kDC}, {kDC + 9, 9},
+      {40 * kDC + 3, 17 * kDC + 5}, {2 * kNT - 2, kNT - 1}, {2 * kNT, kNT},
+      {2 * kNT + 7, kNT + 3},       {3 * kNT + 5, kNT + 1}, {kNT + kNT / 2 + 9, kNT + 4}};
   std::mt19937_64 rng(11);
   for (auto [an, bn] : sizes) {
     for (int ds = 0; ds < kDivisorShapes; ++ds) {
@@ -228,6 +230,24 @@ TEST(LongDecimal, WritingMatchesOracle) {
       Bytes a = z.bytes(w);
       ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " decimal shape " << i;
     }
+  }
+}
+
+TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
+  // Wide enough that the largest powers of ten are divided by through
+  // their reciprocals, each reused by all the divisions of its level.
+  const std::size_t w = 8 * 5 * limb::kNewtonLimbs + 3;
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < kDecimalShapes + 2; ++i) {
+    Z z;
+    if (i < kDecimalShapes) {
+      decimal_shaped(rng, w, i, z);
+    } else {
+      Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
+      mpz_set(z.v, r.v);
+    }
+    Bytes a = z.bytes(w);
+    ASSERT_EQ(to_decimal(a), Z(a).str()) << "shape " << i;
   }
 }
 

@@ -152,11 +152,175 @@ std::size_t dc_mul_work(std::size_t an, std::size_t bn) {
   return need;
 }
 
+// Normalising shifts: un[0..an] = a << s (one limb more), and back.
+void shift_up(limb_t* un, const limb_t* a, std::size_t an, int s) {
+  if (s == 0) {
+    copy(un, a, an);
+    un[an] = 0;
+    return;
+  }
+  un[an] = a[an - 1] >> (64 - s);
+  for (std::size_t i = an - 1; i > 0; --i) un[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
+  un[0] = a[0] << s;
+}
+void shift_down(limb_t* r, const limb_t* un, std::size_t n, int s) {
+  if (s == 0) {
+    copy(r, un, n);
+    return;
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = (un[i] >> s) | (un[i + 1] << (64 - s));
+  r[n - 1] = (un[n - 1] >> s) | (un[n] << (64 - s));
+}
+
+// Reciprocals below this many limbs come from one long division.
+constexpr std::size_t kInverseBaseLimbs = 64;
+
+std::size_t inverse_work(std::size_t n) { return 14 * n + 64; }
+
+// X[0..n] = an approximation, within a few units, of B^(2n) / D for the
+// normalised D[0..n). Newton's iteration doubles the correct limbs: from
+// the reciprocal Xh of D's top h limbs, X = Xh B^l + Xh E / B^(2h) with
+// E = B^(n+h) - D Xh. One guard limb (h = n/2 + 1) keeps the error from
+// growing with the levels. work: inverse_work(n) limbs.
+void inverse(limb_t* X, const limb_t* D, std::size_t n, limb_t* work) {
+  if (n < kInverseBaseLimbs) {
+    limb_t* num = work;  // B^(2n) - 1
+    limb_t* r = num + 2 * n;
+    for (std::size_t i = 0; i < 2 * n; ++i) num[i] = ~limb_t{0};
+    divrem(X, r, num, 2 * n, D, n, r + n);
+    return;
+  }
+  const std::size_t h = n / 2 + 1, l = n - h;
+  limb_t* Xh = X + l;  // h + 1 limbs, in place
+  inverse(Xh, D + l, h, work);
+  limb_t* T = work;           // n + h + 1 limbs
+  limb_t* P = T + n + h + 1;  // up to n + h + 2 limbs
+  limb_t* mw = P + n + h + 2;
+  mul(T, D, n, Xh, h + 1, mw);
+  // T is B^(n+h) - E; |E| is far below B^(n+h).
+  const bool negative = T[n + h] != 0;
+  std::size_t en = n + h + 1;
+  if (negative) {
+    T[n + h] -= 1;
+  } else {
+    limb_t borrow = 0;
+    for (std::size_t i = 0; i < n + h; ++i) {
+      limb_t x = T[i] + borrow;
+      borrow = x < borrow;
+      borrow |= x != 0;
+      T[i] = 0 - x;
+    }
+    en = n + h;
+  }
+  zero(X, l);
+  const std::size_t m = normalized(T + h, en - h);
+  if (m == 0) return;
+  mul(P, T + h, m, Xh, h + 1, mw);
+  const limb_t* C = P + h;  // Xh |E| / B^(2h)
+  const std::size_t cn = m + 1 < n + 1 ? m + 1 : n + 1;
+  if (negative) {
+    sub_1(X + cn, X + cn, n + 1 - cn, sub_n(X, X, C, cn));
+  } else {
+    add_1(X + cn, X + cn, n + 1 - cn, add_n(X, X, C, cn));
+  }
+}
+
+std::size_t newton_block_work(std::size_t dn) { return 4 * dn + 4 + mullo_work_bound(2 * dn + 2); }
+
+// As dc_block, with X = inverse(D): the quotient is estimated from the top
+// k + 1 limbs of the window and of X (too small or too large by a few
+// units), and the remainder is needed only to dn + 1 limbs, a low product.
+void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
+                  const limb_t* X, limb_t* work) {
+  limb_t* P = work;           // 2k + 2 limbs
+  limb_t* Q = P + 2 * k + 2;  // k + 1 limbs
+  limb_t* L = Q + k + 1;      // dn + 1 limbs
+  limb_t* mw = L + dn + 1;
+  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, mw);
+  copy(Q, P + k + 1, k + 1);
+  const std::size_t qn = normalized(Q, k + 1);
+  if (qn == 0) {
+    zero(L, dn + 1);
+  } else {
+    mullo(L, dp, dn, Q, qn, dn + 1, mw);
+  }
+  // The remainder as a signed dn + 1 limb number, then brought into [0, D).
+  sub_n(w, w, L, dn + 1);
+  while (w[dn] >> 63) {
+    sub_1(Q, Q, k + 1, 1);
+    w[dn] += add_n(w, w, dp, dn);
+  }
+  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
+    add_1(Q, Q, k + 1, 1);
+    w[dn] -= sub_n(w, w, dp, dn);
+  }
+  copy(qp, Q, k);
+}
+
+}  // namespace
+
+std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }
+std::size_t prepare_divisor_work_size(std::size_t bn) { return inverse_work(bn); }
+
+void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::size_t bn,
+                     limb_t* work) {
+  limb_t* d = store;
+  limb_t* x = store + bn;
+  const int s = __builtin_clzll(b[bn - 1]);
+  if (s == 0) {
+    copy(d, b, bn);
+  } else {
+    for (std::size_t i = bn - 1; i > 0; --i) d[i] = (b[i] << s) | (b[i - 1] >> (64 - s));
+    d[0] = b[0] << s;
+  }
+  inverse(x, d, bn, work);
+  pd = PreparedDivisor{d, bn, s, x};
+}
+
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t bn) {
+  return an + 1 + newton_block_work(bn);
+}
+
+void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
+                     const PreparedDivisor& pd, limb_t* work) {
+  const std::size_t dn = pd.dn;
+  limb_t* un = work;
+  limb_t* rest = un + an + 1;
+  shift_up(un, a, an, pd.shift);
+  const limb_t v = reciprocal(pd.d[dn - 1]);
+  // Quotient blocks of dn limbs from the top down, the odd-sized one first;
+  // the extra top limb of un keeps every window's top below the divisor.
+  const std::size_t qn = an + 1 - dn;
+  std::size_t k = qn % dn == 0 ? dn : qn % dn;
+  std::size_t pos = qn - k;
+  for (;;) {
+    if (k < kDivideConquerLimbs) {
+      sb_div_qr(q + pos, un + pos, k + dn, pd.d, dn, v);
+    } else {
+      newton_block(q + pos, un + pos, k, pd.d, dn, pd.inv, rest);
+    }
+    if (pos == 0) break;
+    pos -= dn;
+    k = dn;
+  }
+  shift_down(r, un, dn, pd.shift);
+}
+
+namespace {
+
+bool uses_newton(std::size_t an, std::size_t bn) {
+  return bn >= kNewtonLimbs && an + 1 - bn >= bn / 2;
+}
+
 }  // namespace
 
 std::size_t div_qr_work_size(std::size_t an, std::size_t bn) {
   if (bn == 1) return 0;
   if (!uses_dc(an, bn)) return divrem_work_size(an, bn);
+  if (uses_newton(an, bn)) {
+    return prepared_divisor_size(bn) +
+           std::max(prepare_divisor_work_size(bn), div_qr_prepared_work_size(an, bn));
+  }
   return an + 1 + 2 * bn + dc_mul_work(an, bn);
 }
 
@@ -168,6 +332,13 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   }
   if (!uses_dc(an, bn)) {
     divrem(q, r, a, an, b, bn, work);
+    return;
+  }
+  if (uses_newton(an, bn)) {
+    PreparedDivisor pd;
+    limb_t* rest = work + prepared_divisor_size(bn);
+    prepare_divisor(pd, work, b, bn, rest);
+    div_qr_prepared(q, r, a, an, pd, rest);
     return;
   }
   limb_t* un = work;         // an + 1 limbs: the dividend, normalised

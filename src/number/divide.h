@@ -28,7 +28,32 @@ std::size_t div_qr_work_size(std::size_t an, std::size_t bn);
 inline std::size_t mul_work_bound(std::size_t len) { return 7 * len + 16; }
 inline std::size_t mullo_work_bound(std::size_t n) { return 12 * n + 16; }
 inline std::size_t div_qr_work_bound(std::size_t an, std::size_t bn) {
-  return an + 1 + 2 * bn + mul_work_bound(bn);
+  return an + 2 * bn + 1 + mul_work_bound(bn) + mullo_work_bound(2 * bn + 2) + 8 * bn + 64;
 }
+
+// From this many divisor limbs, when the quotient is at least half as
+// long, division multiplies by a reciprocal of the divisor found by
+// Newton's iteration instead of splitting.
+constexpr std::size_t kNewtonLimbs = 4000;
+
+// A divisor made ready for many divisions: normalised (shifted left by
+// `shift` bits) and with its reciprocal, in storage the caller supplies.
+struct PreparedDivisor {
+  const limb_t* d;  // dn limbs, top bit set
+  std::size_t dn;
+  int shift;
+  const limb_t* inv;  // dn + 1 limbs, about B^(2 dn) / d
+};
+// `store` needs prepared_divisor_size(bn) limbs and `work`
+// prepare_divisor_work_size(bn); bn >= 2, b[bn-1] != 0.
+std::size_t prepared_divisor_size(std::size_t bn);
+std::size_t prepare_divisor_work_size(std::size_t bn);
+void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::size_t bn,
+                     limb_t* work);
+// div_qr by a prepared divisor of dn >= kDivideConquerLimbs limbs, an >= dn;
+// work: div_qr_prepared_work_size(an, dn) limbs.
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t bn);
+void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
+                     const PreparedDivisor& pd, limb_t* work);
 
 }  // namespace limb

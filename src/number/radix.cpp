@@ -28,6 +28,10 @@ struct Powers {
   std::size_t pn[kMaxPowers];   // limbs of P'_k
   std::size_t tz[kMaxPowers];   // zero limbs cut off P_k
   int count;
+  // P'_k with its reciprocal, for the powers long enough to divide by
+  // Newton's method: one reciprocal serves every division by that power.
+  PreparedDivisor prepared[kMaxPowers];
+  bool has_prepared[kMaxPowers];
   std::size_t full(int k) const { return pn[k] + tz[k]; }
 };
 
@@ -42,6 +46,7 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_
   pw.pn[0] = 1;
   pw.tz[0] = 0;
   pw.count = 1;
+  for (bool& h : pw.has_prepared) h = false;
   limb_t* next = area + 1;
   while (pw.count < levels && pw.count < kMaxPowers) {
     const int k = pw.count - 1;
@@ -122,7 +127,11 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad
   limb_t* q = work;
   limb_t* r = q + qn;
   limb_t* rest = r + fl;
-  div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, rest);
+  if (pw.has_prepared[k]) {
+    div_qr_prepared(q, r + t, x + t, xn - t, pw.prepared[k], rest);
+  } else {
+    div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, rest);
+  }
   copy(r, x, t);
   std::size_t high = pad > 0 ? pad - digits : 0;
   high = to_decimal_rec(q, qn, out, high, pw, rest);
@@ -219,15 +228,22 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // the largest division's scratch, or the squaring of the powers, comes
   // on top of that.
   const std::size_t limit = to_decimal_limit(xn);
-  return powers_area_size(limit) + 4 * xn + 512 +
+  return 3 * powers_area_size(limit) + 4 * xn + 512 +
          std::max(div_qr_work_bound(xn, limit + 1), mul_work_bound(limit + 1));
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, limb_t* work) {
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
-  limb_t* rest = work + powers_area_size(limit);
+  limb_t* store = work + powers_area_size(limit);  // the prepared powers
+  limb_t* rest = store + 2 * powers_area_size(limit);
   build_powers(pw, work, kMaxPowers, limit, rest);
+  for (int k = 0; k < pw.count; ++k) {
+    pw.has_prepared[k] = pw.pn[k] >= kNewtonLimbs;
+    if (!pw.has_prepared[k]) continue;
+    prepare_divisor(pw.prepared[k], store, pw.p[k], pw.pn[k], rest);
+    store += prepared_divisor_size(pw.pn[k]);
+  }
   return to_decimal_rec(x, xn, out, 0, pw, rest);
 }
 
