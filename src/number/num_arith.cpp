@@ -48,11 +48,10 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
   }
 }
 
-// Limbs up to the highest non-zero byte of a width-byte number.
-inline std::size_t significant_limbs(const std::uint8_t* p, std::int32_t width) {
-  auto k = static_cast<std::size_t>(width);
-  while (k > 0 && p[k - 1] == 0) --k;
-  return (k + 7) / 8;
+// Limbs up to and including the highest non-zero byte of p[0..w).
+inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
+  while (w > 0 && p[w - 1] == 0) --w;
+  return (w + 7) / 8;
 }
 
 }  // namespace
@@ -109,13 +108,14 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     return;
   }
   const std::size_t n = limb::limbs_for(width);
-  const std::size_t an = significant_limbs(a, width), bn = significant_limbs(b, width);
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
   const std::size_t work = limb::mullo_work_size(an, bn, n);
   if (n <= kInlineLimbs && work == 0) {
     // Every limb of x, y and p is written before it is read: no zero-filling,
     // and word loops instead of calls to memcpy and memset.
     limb_t x[kInlineLimbs], y[kInlineLimbs], p[kInlineLimbs];
-    const std::size_t full = static_cast<std::size_t>(width) / 8, part = width % 8;
+    const std::size_t full = w / 8, part = w % 8;
     for (std::size_t i = 0; i < full; ++i) {
       x[i] = load_word(a + 8 * i);
       y[i] = load_word(b + 8 * i);
@@ -134,17 +134,16 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
       store_part(a + 8 * full, 0, part);
     }
     return;
-  } else {
-    ScratchArray<limb_t, 1> scratch(3 * n + work);
-    limb_t* x = scratch.get();
-    limb_t* y = x + n;
-    limb_t* p = y + n;
-    limb::load(x, a, width);
-    limb::load(y, b, width);
-    limb::mullo(p, x, an, y, bn, n, p + n);
-    limb::store(product, p, width);
   }
-  std::memset(a, 0, static_cast<std::size_t>(width));
+  ScratchArray<limb_t, 1> scratch(3 * n + work);  // the call's one allocation
+  limb_t* x = scratch.get();
+  limb_t* y = x + n;
+  limb_t* p = y + n;
+  limb::load(x, a, width);
+  limb::load(y, b, width);
+  limb::mullo(p, x, an, y, bn, n, p + n);
+  limb::store(product, p, width);
+  std::memset(a, 0, w);
 }
 
 void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
