@@ -18,9 +18,11 @@
 //                      num_print_decimal without the final write.
 // The digit runs are as long as the width holds: floor(8 width log10 2).
 //
-// Times are CPU times (the machine may be shared). Usual Google Benchmark flags apply, e.g.
-// --benchmark_filter=mul to run one routine, or --benchmark_filter=-'(divmod|decimal).*/1000000' to
-// skip some cells (a cell with one side missing shows "-").
+// Times are CPU times (the machine may be shared). Usual Google Benchmark
+// flags apply, e.g. --benchmark_filter=mul to run one routine, or
+// --benchmark_filter=-'(divmod|decimal).*/10000000/' to skip cells (names
+// end in /min_time:... at the largest widths); a cell with one side missing
+// shows "-".
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
