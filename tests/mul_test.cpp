@@ -21,7 +21,8 @@ namespace {
 using limb::limb_t;
 using namespace limb::detail;
 
-constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold, T = kNttThreshold;
+constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold, T = kNttThreshold,
+                      M = kMulloNttThreshold;
 
 TEST(Mul, FullProductMatchesOracle) {
   std::mt19937_64 rng(11);
@@ -70,8 +71,12 @@ TEST(Mul, LowProductMatchesOracle) {
                         {T - 1, T - 1, T - 1},
                         {T, T, T},
                         {T + 1, T + 1, T + 1},
-                        {T + 1, T - 1, T + 1},
-                        {T, 100, T + 50},
+                        {M - 1, M - 1, M - 1},
+                        {M, M, M},
+                        {M + 1, M + 1, M + 1},
+                        {M + 1, M - 1, M + 1},
+                        {M, 100, M + 50},
+                        {M, T, 2 * M},
                         {3000, 3001, 3001}};
   for (const Case& c : cases) {
     for (int shape = 0; shape < kShapes; ++shape) check_mullo(rng, c.an, c.bn, c.n, shape);
@@ -81,7 +86,7 @@ TEST(Mul, LowProductMatchesOracle) {
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);
-  for (std::size_t n : {T - 1, T, 2 * T + 1}) {
+  for (std::size_t n : {T - 1, T, M, 2 * M + 1}) {
     for (int shape = 0; shape < kShapes; ++shape) {
       std::vector<limb_t> a = shaped_limbs(rng, n, shape);
       std::vector<limb_t> r(2 * n), want(2 * n);
@@ -96,8 +101,8 @@ TEST(Mul, SquaresMatchOracle) {
 
 TEST(Mul, NumMulAtThresholdWidths) {
   std::mt19937_64 rng(14);
-  const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3,      8 * L + 1,
-                                8 * T - 1,       8 * T + 1, 8 * (T + 1) + 7};
+  const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1,
+                                8 * T - 1,       8 * T + 1, 8 * M - 1, 8 * M + 9};
   for (std::size_t w : widths) {
     for (int i = 0; i < 2 * kShapes; ++i) {
       Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / 2 + rng() % 5);

@@ -50,7 +50,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t*
     mullo_basecase(r, a, n, b, n, n);
     return;
   }
-  if (n >= kNttThreshold) {
+  if (n >= kMulloNttThreshold) {
     ntt_mul(r, n, a, n, b, n, work);
     return;
   }
@@ -66,7 +66,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t*
 
 std::size_t mullo_n_work(std::size_t n) {
   if (n < kMulloKaratsubaThreshold) return 0;
-  if (n >= kNttThreshold) return ntt_mul_work(n, n, n);
+  if (n >= kMulloNttThreshold) return ntt_mul_work(n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
   return std::max(2 * k + karatsuba_mul_n_work(k), l + mullo_n_work(l));
 }
@@ -110,7 +110,7 @@ std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n) {
   if (bn == 0) return 0;
   if (an + bn <= n) return mul_work_size(an, bn);
   if (bn < kMulloKaratsubaThreshold) return 0;
-  if (bn >= kNttThreshold) return ntt_mul_work(n, an, bn);
+  if (bn >= kMulloNttThreshold) return ntt_mul_work(n, an, bn);
   if (bn < n) {
     const std::size_t top = an - (n - bn);
     return std::max(mul_work_size(n - bn, bn), bn + mullo_work_size(top, bn, bn));
@@ -133,7 +133,7 @@ void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::siz
     zero(r + an + bn, n - an - bn);
   } else if (bn < kMulloKaratsubaThreshold) {
     mullo_basecase(r, a, an, b, bn, n);
-  } else if (bn >= kNttThreshold) {
+  } else if (bn >= kMulloNttThreshold) {
     ntt_mul(r, n, a, an, b, bn, work);
   } else if (bn < n) {
     // The low n - bn limbs of a times all of b fill r exactly; the rest of a

@@ -16,7 +16,10 @@ constexpr std::size_t kKaratsubaThreshold = 28;
 constexpr std::size_t kMulloKaratsubaThreshold = 40;
 // From this many limbs (the smaller operand) the number-theoretic transform
 // beats Karatsuba.
-constexpr std::size_t kNttThreshold = 1500;
+constexpr std::size_t kNttThreshold = 1600;
+// The same for low-half products, where Mulders' split saves a fifth of the
+// Karatsuba work and the transform saves nothing.
+constexpr std::size_t kMulloNttThreshold = 1800;
 
 // r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);

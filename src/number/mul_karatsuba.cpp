@@ -28,6 +28,28 @@ inline void addmul_2(limb_t* r, const limb_t* a, std::size_t n, limb_t b0, limb_
   *hi = c1;
 }
 
+// Single-row kernels, here rather than the ones in limbs.cpp so that small
+// products inline them instead of paying a call per row.
+inline limb_t row_mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  limb_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry;
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
+
+inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  limb_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
+
 // Returns 1 and d = y - x if x < y, else 0 and d = x - y; x has xn limbs, y
 // has yn <= xn, d gets xn.
 int abs_diff(limb_t* d, const limb_t* x, std::size_t xn, const limb_t* y, std::size_t yn) {
@@ -46,10 +68,10 @@ int abs_diff(limb_t* d, const limb_t* x, std::size_t xn, const limb_t* y, std::s
 }  // namespace
 
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  r[an] = mul_1(r, a, an, b[0]);
+  r[an] = row_mul_1(r, a, an, b[0]);
   std::size_t j = 1;
   for (; j + 1 < bn; j += 2) addmul_2(r + j, a, an, b[j], b[j + 1], &r[j + an], &r[j + an + 1]);
-  if (j < bn) r[j + an] = addmul_1(r + j, a, an, b[j]);
+  if (j < bn) r[j + an] = row_addmul_1(r + j, a, an, b[j]);
 }
 
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -57,7 +79,7 @@ void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
   // Row j adds a * b[j] at position j, cut at position n. Limbs that a row
   // carries out below n land where no earlier row has written yet.
   std::size_t len = std::min(an, n);
-  limb_t c = mul_1(r, a, len, b[0]);
+  limb_t c = row_mul_1(r, a, len, b[0]);
   if (len < n) r[len] = c;
   std::size_t j = 1;
   for (; j + 1 < bn; j += 2) {
@@ -69,7 +91,7 @@ void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
   }
   if (j < bn) {
     len = std::min(an, n - j);
-    c = addmul_1(r + j, a, len, b[j]);
+    c = row_addmul_1(r + j, a, len, b[j]);
     if (j + len < n) r[j + len] = c;
   }
 }
