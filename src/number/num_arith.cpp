@@ -55,12 +55,6 @@ inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (w + 7) / 8;
 }
 
-// Limbs up to and including the highest non-zero byte of p[0..w).
-inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
-  while (w > 0 && p[w - 1] == 0) --w;
-  return (w + 7) / 8;
-}
-
 }  // namespace
 
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
