@@ -4,6 +4,7 @@
 // powers of ten, empty digit blocks and wrapping of over-long digit runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,7 +23,6 @@ using limb::limb_t;
 using Limbs = std::vector<limb_t>;
 
 constexpr std::size_t kDC = limb::kDivideConquerLimbs;
-constexpr std::size_t kNT = limb::kNewtonLimbs;
 
 void set_limbs(Z& z, const Limbs& x) { mpz_import(z.v, x.size(), -1, 8, 0, 0, x.data()); }
 
@@ -123,14 +123,24 @@ constexpr int kDividendShapes = 5;
 
 TEST(LongDivision, QuotientAndRemainderMatchOracle) {
   // (dividend limbs, divisor limbs): balanced and unbalanced, quotients
-  // shorter and longer than the divisor, on both sides of the threshold.
-  const std::pair<std::size_t, std::size_t> sizes[] = {
-      {2 * kDC - 2, kDC - 1},       {2 * kDC, kDC},         {2 * kDC + 1, kDC + 1},
-      {kDC + kDC - 1, kDC},         {2 * kDC + 1, kDC + 2}, {4 * kDC + 3, 2 * kDC + 1},
-      {5 * kDC, 3 * kDC},           {3 * kDC + 5, 2 * kDC}, {6 * kDC, 2 * kDC},
-      {11 * kDC + 7, kDC + 2},      {9 * kDC + 1, 4 * kDC}, {kDC + 9, 9},
-      {40 * kDC + 3, 17 * kDC + 5}, {2 * kNT - 2, kNT - 1}, {2 * kNT, kNT},
-      {2 * kNT + 7, kNT + 3},       {3 * kNT + 5, kNT + 1}, {kNT + kNT / 2 + 9, kNT + 4}};
+  // shorter and longer than the divisor, on both sides of the threshold,
+  // and divisors whose reciprocals take one, two and three Newton steps.
+  const std::pair<std::size_t, std::size_t> sizes[] = {{2 * kDC - 2, kDC - 1},
+                                                       {2 * kDC, kDC},
+                                                       {2 * kDC + 1, kDC + 1},
+                                                       {kDC + kDC - 1, kDC},
+                                                       {2 * kDC + 1, kDC + 2},
+                                                       {4 * kDC + 3, 2 * kDC + 1},
+                                                       {5 * kDC, 3 * kDC},
+                                                       {3 * kDC + 5, 2 * kDC},
+                                                       {6 * kDC, 2 * kDC},
+                                                       {11 * kDC + 7, kDC + 2},
+                                                       {9 * kDC + 1, 4 * kDC},
+                                                       {kDC + 9, 9},
+                                                       {40 * kDC + 3, 17 * kDC + 5},
+                                                       {250, 127},
+                                                       {700, 300},
+                                                       {1203, 601}};
   std::mt19937_64 rng(11);
   for (auto [an, bn] : sizes) {
     for (int ds = 0; ds < kDivisorShapes; ++ds) {
@@ -140,17 +150,44 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         std::size_t an_used = limb::normalized(a.data(), an);
         if (an_used < bn) continue;  // the callers never divide a shorter number
         const Limbs a_before = a, b_before = b;
-        Limbs q(an_used - bn + 1, 0x5A5A), r(bn, 0xA5A5);
-        Limbs work(limb::div_qr_work_size(an_used, bn), 0xFF);
-        limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn, work.data());
         Z za, zb, zq, zr;
         set_limbs(za, a);
         set_limbs(zb, b);
         mpz_tdiv_qr(zq.v, zr.v, za.v, zb.v);
-        ASSERT_EQ(q, limbs_of(zq, q.size())) << an << "/" << bn << " shapes " << ds << as;
+        const std::size_t qn = an_used - bn + 1;
+
+        Limbs q(qn, 0x5A5A), r(bn, 0xA5A5);
+        Limbs work(limb::div_qr_work_size(an_used, bn), 0xFF);
+        limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn, work.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(r, limbs_of(zr, bn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
         ASSERT_EQ(b, b_before);
+        if (bn < kDC) continue;
+
+        // The same through a prepared reciprocal, as for any size.
+        limb::PreparedDivisor pd;
+        Limbs store(limb::prepared_divisor_size(bn), 0x77);
+        Limbs pwork(std::max(limb::prepare_divisor_work_size(bn),
+                             limb::div_qr_prepared_work_size(an_used, bn)),
+                    0x99);
+        limb::prepare_divisor(pd, store.data(), b.data(), bn, pwork.data());
+        std::fill(q.begin(), q.end(), 0x1234);
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(r, limbs_of(zr, bn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(a, a_before);
+
+        // A reciprocal a few units off costs correction steps, not results.
+        limb_t* inv = store.data() + bn;
+        if ((ds + as) % 2) {
+          limb::add_1(inv, inv, bn + 1, 5);
+        } else {
+          limb::sub_1(inv, inv, bn + 1, 5);
+        }
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << "off by 5 " << an << "/" << bn;
+        ASSERT_EQ(r, limbs_of(zr, bn)) << "off by 5 " << an << "/" << bn;
       }
     }
   }
@@ -236,7 +273,7 @@ TEST(LongDecimal, WritingMatchesOracle) {
 TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
   // Wide enough that the largest powers of ten are divided by through
   // their reciprocals, each reused by all the divisions of its level.
-  const std::size_t w = 8 * 5 * limb::kNewtonLimbs + 3;
+  const std::size_t w = 8 * 5 * limb::kReciprocalPowerLimbs + 3;
   std::mt19937_64 rng(16);
   for (int i = 0; i < kDecimalShapes + 2; ++i) {
     Z z;

@@ -8,6 +8,7 @@
 
 #include "gmp_oracle.h"
 #include "long_operands.h"
+#include "number/divide.h"
 #include "number/num.h"
 #include "operands.h"
 
@@ -30,6 +31,24 @@ TEST(LongRandom, DivisionMatchesOracle) {
     Bytes x = a, rem(w, 0x77);
     num_divmod(x.data(), b.data(), rem.data(), static_cast<std::int32_t>(w));
     if (mpz_sgn(zb.v) == 0) continue;
+    mpz_fdiv_qr(zq.v, zr.v, za.v, zb.v);
+    ASSERT_EQ(x, zq.bytes(w)) << "width " << w << " round " << i;
+    ASSERT_EQ(rem, zr.bytes(w)) << "width " << w << " round " << i;
+  }
+}
+
+TEST(LongRandom, DivisionByReciprocalMatchesOracle) {
+  // Widths where num_divmod divides through the divisor's reciprocal.
+  std::mt19937_64 rng(23);
+  for (int i = 0; i < 8; ++i) {
+    const std::size_t w = 8 * 2 * limb::kNewtonLimbs + 8 * (rng() % 1000) + rng() % 8;
+    Bytes a = shaped_operand(rng, w, i % 2 == 0 ? 8 : static_cast<int>(rng() % kShapes));
+    Bytes b = shaped_operand(rng, w, i % 3 == 0 ? 1 : 8);
+    // Divisors of half to two-thirds of the width: quotients as long.
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(w / 2 + rng() % (w / 6)), b.end(), 0);
+    Z za(a), zb(b), zq, zr;
+    Bytes x = a, rem(w, 0x77);
+    num_divmod(x.data(), b.data(), rem.data(), static_cast<std::int32_t>(w));
     mpz_fdiv_qr(zq.v, zr.v, za.v, zb.v);
     ASSERT_EQ(x, zq.bytes(w)) << "width " << w << " round " << i;
     ASSERT_EQ(rem, zr.bytes(w)) << "width " << w << " round " << i;

@@ -34,7 +34,7 @@ inline std::size_t div_qr_work_bound(std::size_t an, std::size_t bn) {
 // From this many divisor limbs, when the quotient is at least half as
 // long, division multiplies by a reciprocal of the divisor found by
 // Newton's iteration instead of splitting.
-constexpr std::size_t kNewtonLimbs = 4000;
+constexpr std::size_t kNewtonLimbs = 30000;
 
 // A divisor made ready for many divisions: normalised (shifted left by
 // `shift` bits) and with its reciprocal, in storage the caller supplies.

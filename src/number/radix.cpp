@@ -239,7 +239,7 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, limb_t* work) {
   limb_t* rest = store + 2 * powers_area_size(limit);
   build_powers(pw, work, kMaxPowers, limit, rest);
   for (int k = 0; k < pw.count; ++k) {
-    pw.has_prepared[k] = pw.pn[k] >= kNewtonLimbs;
+    pw.has_prepared[k] = pw.pn[k] >= kReciprocalPowerLimbs;
     if (!pw.has_prepared[k]) continue;
     prepare_divisor(pw.prepared[k], store, pw.p[k], pw.pn[k], rest);
     store += prepared_divisor_size(pw.pn[k]);

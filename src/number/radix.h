@@ -16,6 +16,10 @@ constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
 // by repeated single-limb multiplication.
 constexpr std::size_t kFromDecimalChunks = 100;
+// Powers of ten of at least this many limbs (after their zero limbs) are
+// divided by through a reciprocal made once per call and shared by all the
+// divisions of their level.
+constexpr std::size_t kReciprocalPowerLimbs = 2000;
 
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
 // first and with no leading zero; returns their count. x is used as
