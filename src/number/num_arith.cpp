@@ -55,6 +55,40 @@ inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (w + 7) / 8;
 }
 
+// num_divmod for width > 8 on limbs, with scratch of 4n limbs and the
+// division's work after them, whatever the scratch held.
+void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::int32_t width, limb_t* scratch) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t n = limb::limbs_for(width);
+  limb_t* x = scratch;
+  limb_t* y = x + n;
+  limb_t* q = y + n;
+  limb_t* r = q + n;
+  limb_t* work = r + n;
+  limb::load(x, dividend, width);
+  limb::load(y, divisor, width);
+  const std::size_t xn = limb::normalized(x, n);
+  const std::size_t yn = limb::normalized(y, n);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0, w);
+    return;
+  }
+  const std::size_t qn = xn - yn + 1;
+  limb::zero(q + qn, n - qn);
+  limb::zero(r + yn, n - yn);
+  limb::div_qr(q, r, x, xn, y, yn, work);
+  limb::store(dividend, q, width);
+  limb::store(remainder, r, width);
+}
+
 }  // namespace
 
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
@@ -160,32 +194,18 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     return;
   }
   const std::size_t n = limb::limbs_for(width);
+  if (n <= kInlineLimbs) {
+    // Long division at most, in stack scratch that needs no clearing.
+    static_assert(kInlineLimbs < limb::kDivideConquerLimbs);
+    limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
+    divmod_limbs(dividend, divisor, remainder, width, scratch);
+    return;
+  }
   // The operands' significant limbs, read off the bytes, size the one
   // scratch block before anything is loaded.
   const std::size_t xn = significant_limbs(dividend, w);
   const std::size_t yn = significant_limbs(divisor, w);
-  if (yn == 0) {
-    // Every trial subtraction of zero succeeds: all quotient bits are one.
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0xFF, w);
-    return;
-  }
-  const std::size_t work_size = xn >= yn ? limb::div_qr_work_size(xn, yn) : 0;
-  ScratchArray<limb_t, 4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)>
-      scratch(4 * n + work_size);
-  limb_t* x = scratch.get();
-  limb_t* y = x + n;
-  limb_t* q = y + n;
-  limb_t* r = q + n;
-  limb_t* work = r + n;
-  limb::load(x, dividend, width);
-  limb::load(y, divisor, width);
-  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0, w);
-    return;
-  }
-  limb::div_qr(q, r, x, xn, y, yn, work);
-  limb::store(dividend, q, width);
-  limb::store(remainder, r, width);
+  const std::size_t work_size = xn >= yn && yn > 0 ? limb::div_qr_work_size(xn, yn) : 0;
+  ScratchArray<limb_t, 1> scratch(4 * n + work_size);
+  divmod_limbs(dividend, divisor, remainder, width, scratch.get());
 }
