@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "number/digits.h"
 #include "number/divide.h"
 
 namespace limb {
@@ -74,14 +75,6 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
   }
 }
 
-// Writes v as exactly `n` digits (leading zeros kept), ending just before `end`.
-inline void put_digits(char* end, limb_t v, int n) {
-  while (n-- > 0) {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-}
-
 // Digits of x[0..xn) (which becomes zero) into out: exactly `pad` digits
 // if pad > 0 (x < 10^pad), else without leading zeros, "0" for zero.
 std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_t pad) {
@@ -93,7 +86,7 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
   while (xn > 0) {
     limb_t r = 0;
     for (std::size_t i = xn; i-- > 0;) x[i] = div_2by1(r, x[i], kChunkBase, inv, &r);
-    put_digits(p, r, kChunkDigits);
+    digits::put_digits(p, r, kChunkDigits);
     p -= kChunkDigits;
     if (x[xn - 1] == 0) --xn;
   }
