@@ -74,8 +74,8 @@ Limbs shaped_divisor(std::mt19937_64& rng, std::size_t bn, int shape) {
 constexpr int kDivisorShapes = 7;
 
 // A dividend of an limbs for divisor d: random, all ones, a power of two,
-// a maximal remainder, or a high part just below d, whose quotient limbs
-// are all near B - 1 and whose estimates saturate.
+// a maximal or a zero remainder, or a high part just below d, whose
+// quotient limbs are all near B - 1 and whose estimates saturate.
 Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int shape) {
   const std::size_t bn = d.size();
   Limbs a(an);
@@ -92,7 +92,8 @@ Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int 
       std::fill(a.begin(), a.end(), 0);
       a[an - 1] = limb_t{1} << (rng() % 64);
       break;
-    case 3: {  // q * d + (d - 1), q below B^(an - bn)
+    case 3:    // q * d + (d - 1), q below B^(an - bn): the largest remainder
+    case 4: {  // q * d: remainder zero
       Limbs q(an - bn + 1);
       for (auto& l : q) l = rng();
       q.back() = 0;
@@ -100,8 +101,10 @@ Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int 
       Z zq;
       set_limbs(zq, q);
       mpz_mul(za.v, zq.v, zd.v);
-      mpz_add(za.v, za.v, zd.v);
-      mpz_sub_ui(za.v, za.v, 1);
+      if (shape == 3) {
+        mpz_add(za.v, za.v, zd.v);
+        mpz_sub_ui(za.v, za.v, 1);
+      }
       mpz_fdiv_r_2exp(za.v, za.v, 64 * an);
       a = limbs_of(za, an);
       break;
@@ -119,7 +122,7 @@ Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int 
   }
   return a;
 }
-constexpr int kDividendShapes = 5;
+constexpr int kDividendShapes = 6;
 
 TEST(LongDivision, QuotientAndRemainderMatchOracle) {
   // (dividend limbs, divisor limbs): balanced and unbalanced, quotients
@@ -140,7 +143,11 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
                                                        {40 * kDC + 3, 17 * kDC + 5},
                                                        {250, 127},
                                                        {700, 300},
-                                                       {1203, 601}};
+                                                       {1203, 601},
+                                                       {2, 2},
+                                                       {3, 2},
+                                                       {9, 2},
+                                                       {3 * kDC, 2}};
   std::mt19937_64 rng(11);
   for (auto [an, bn] : sizes) {
     for (int ds = 0; ds < kDivisorShapes; ++ds) {

@@ -54,6 +54,74 @@ limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::
   return qh;
 }
 
+// Reciprocal of the normalised two-limb divisor (d1, d0) for div_3by2:
+// floor((B^3 - 1) / (d1 B + d0)) - B, from the one-limb reciprocal of d1
+// corrected for d0 (Moller and Granlund).
+limb_t reciprocal_2(limb_t d1, limb_t d0) {
+  limb_t v = reciprocal(d1);
+  limb_t p = d1 * v + d0;
+  if (p < d0) {
+    --v;
+    if (p >= d1) {
+      --v;
+      p -= d1;
+    }
+    p -= d1;
+  }
+  const dlimb_t t = static_cast<dlimb_t>(d0) * v;
+  const limb_t t1 = static_cast<limb_t>(t >> 64), t0 = static_cast<limb_t>(t);
+  p += t1;
+  if (p < t1) {
+    --v;
+    if (p >= d1 && (p > d1 || t0 >= d0)) --v;
+  }
+  return v;
+}
+
+// Divides (n2, n1, n0), with (n2, n1) below d = (d1, d0), by d; returns the
+// quotient limb and leaves the remainder in *r.
+inline limb_t div_3by2(limb_t n2, limb_t n1, limb_t n0, dlimb_t d, limb_t v, dlimb_t* r) {
+  const limb_t d1 = static_cast<limb_t>(d >> 64), d0 = static_cast<limb_t>(d);
+  const dlimb_t q = static_cast<dlimb_t>(v) * n2 + ((static_cast<dlimb_t>(n2) << 64) | n1);
+  limb_t q1 = static_cast<limb_t>(q >> 64);
+  const limb_t q0 = static_cast<limb_t>(q);
+  dlimb_t rr =
+      ((static_cast<dlimb_t>(n1 - d1 * q1) << 64) | n0) - d - static_cast<dlimb_t>(d0) * q1;
+  ++q1;
+  if (static_cast<limb_t>(rr >> 64) >= q0) {
+    --q1;
+    rr += d;
+  }
+  if (rr >= d) {
+    ++q1;
+    rr -= d;
+  }
+  *r = rr;
+  return q1;
+}
+
+// div_qr for a two-limb divisor: one 3/2 step per quotient limb.
+void div_qr_2(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b) {
+  const int s = __builtin_clzll(b[1]);
+  const limb_t d1 = s ? (b[1] << s) | (b[0] >> (64 - s)) : b[1];
+  const limb_t d0 = b[0] << s;
+  const dlimb_t d = (static_cast<dlimb_t>(d1) << 64) | d0;
+  const limb_t v = reciprocal_2(d1, d0);
+  // The dividend shifted left by s, one limb at a time from the top.
+  auto limb_at = [&](std::size_t i) {  // limb i of a << s, i <= an
+    limb_t hi = i < an ? a[i] << s : 0;
+    return s && i > 0 ? hi | (a[i - 1] >> (64 - s)) : hi;
+  };
+  dlimb_t rem = (static_cast<dlimb_t>(limb_at(an)) << 64) | limb_at(an - 1);
+  for (std::size_t j = an - 1; j-- > 0;) {
+    q[j] =
+        div_3by2(static_cast<limb_t>(rem >> 64), static_cast<limb_t>(rem), limb_at(j), d, v, &rem);
+  }
+  rem >>= s;
+  r[0] = static_cast<limb_t>(rem);
+  r[1] = static_cast<limb_t>(rem >> 64);
+}
+
 // Divides np[0..2n) by dp[0..n): n quotient limbs to qp, the remainder in
 // np[0..n); returns the quotient's top limb (0 or 1). tp: n limbs.
 limb_t dc_div_qr_n(limb_t* qp, limb_t* np, const limb_t* dp, std::size_t n, limb_t v, limb_t* tp,
@@ -315,7 +383,7 @@ bool uses_newton(std::size_t an, std::size_t bn) {
 }  // namespace
 
 std::size_t div_qr_work_size(std::size_t an, std::size_t bn) {
-  if (bn == 1) return 0;
+  if (bn <= 2) return 0;
   if (!uses_dc(an, bn)) return divrem_work_size(an, bn);
   if (uses_newton(an, bn)) {
     return prepared_divisor_size(bn) +
@@ -328,6 +396,10 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
             limb_t* work) {
   if (bn == 1) {
     r[0] = divrem_1(q, a, an, b[0]);
+    return;
+  }
+  if (bn == 2) {
+    div_qr_2(q, r, a, an, b);
     return;
   }
   if (!uses_dc(an, bn)) {

@@ -55,6 +55,19 @@ inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (w + 7) / 8;
 }
 
+// limb::load and limb::store by words, for small widths where a memcpy of
+// variable length would be a library call.
+inline void load_limbs(limb_t* x, const std::uint8_t* p, std::size_t w) {
+  const std::size_t full = w / 8, part = w % 8;
+  for (std::size_t i = 0; i < full; ++i) x[i] = load_word(p + 8 * i);
+  if (part) x[full] = load_part(p + 8 * full, part);
+}
+inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
+  const std::size_t full = w / 8, part = w % 8;
+  for (std::size_t i = 0; i < full; ++i) store_word(p + 8 * i, x[i]);
+  if (part) store_part(p + 8 * full, x[full], part);
+}
+
 // num_divmod for width > 8 on limbs, with scratch of 4n limbs and the
 // division's work after them, whatever the scratch held.
 void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
@@ -66,8 +79,8 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb_t* q = y + n;
   limb_t* r = q + n;
   limb_t* work = r + n;
-  limb::load(x, dividend, width);
-  limb::load(y, divisor, width);
+  load_limbs(x, dividend, w);
+  load_limbs(y, divisor, w);
   const std::size_t xn = limb::normalized(x, n);
   const std::size_t yn = limb::normalized(y, n);
   if (yn == 0) {
@@ -85,8 +98,8 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb::zero(q + qn, n - qn);
   limb::zero(r + yn, n - yn);
   limb::div_qr(q, r, x, xn, y, yn, work);
-  limb::store(dividend, q, width);
-  limb::store(remainder, r, width);
+  store_limbs(dividend, q, w);
+  store_limbs(remainder, r, w);
 }
 
 }  // namespace

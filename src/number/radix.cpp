@@ -115,7 +115,7 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad
   int k = 0;
   while (k + 1 < pw.count && 2 * pw.full(k + 1) <= xn + 1) ++k;
   const std::size_t t = pw.tz[k], pn = pw.pn[k], fl = t + pn;
-  const std::size_t digits = static_cast<std::size_t>(kChunkDigits) << k;
+  const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
   const std::size_t qn = xn - fl + 1;
   limb_t* q = work;
   limb_t* r = q + qn;
@@ -126,10 +126,10 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad
     div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, rest);
   }
   copy(r, x, t);
-  std::size_t high = pad > 0 ? pad - digits : 0;
+  std::size_t high = pad > 0 ? pad - low_digits : 0;
   high = to_decimal_rec(q, qn, out, high, pw, rest);
-  // A low half of zero limbs still fills its `digits` places with zeros.
-  return high + to_decimal_rec(r, fl, out + high, digits, pw, rest);
+  // A low half of zero limbs still fills its places with zeros.
+  return high + to_decimal_rec(r, fl, out + high, low_digits, pw, rest);
 }
 
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
