@@ -2,6 +2,7 @@
 
 import os
 import random
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -10,6 +11,11 @@ import unittest
 from model import Model
 
 BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
+# A cross-built binary runs through its emulator (Wine for the Windows build).
+COMMAND = shlex.split(os.environ.get("FWCALC_EMULATOR", "")) + [BINARY]
+# The Windows C runtime's text mode writes each line feed as CR LF, and in
+# input from a file or pipe the byte 0x1A ends the input.
+WINDOWS = os.environ.get("FWCALC_PLATFORM") == "windows"
 WP = bytes.fromhex("95CF9094 82CC836F 83438367 90943E".replace(" ", ""))
 IP = bytes.fromhex("936491EC20496E7075743E")
 FE = b"*** factor error\n"
@@ -18,21 +24,33 @@ WIDTH_ERROR = b"*** width must be 1 to 214748354\n"
 sys.setrecursionlimit(100000)
 
 
-def run(data, via="pipe", timeout=60):
-    """Runs a session on `data`; returns (stdout bytes, exit status)."""
+def run(data, via="pipe", timeout=60, raw=False):
+    """Runs a session on `data`; returns (stdout bytes, exit status). Unless
+    `raw`, the output's line ends are checked and given as line feeds."""
     if via == "pipe":
-        p = subprocess.run([BINARY], input=data, stdout=subprocess.PIPE,
+        p = subprocess.run(COMMAND, input=data, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout)
-        assert p.stderr == b"", p.stderr
-        return p.stdout, p.returncode
-    with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout:
-        fin.write(data)
-        fin.seek(0)
-        p = subprocess.run([BINARY], stdin=fin, stdout=fout, stderr=subprocess.PIPE,
-                           timeout=timeout)
-        assert p.stderr == b"", p.stderr
-        fout.seek(0)
-        return fout.read(), p.returncode
+        out = p.stdout
+    else:
+        with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout:
+            fin.write(data)
+            fin.seek(0)
+            p = subprocess.run(COMMAND, stdin=fin, stdout=fout, stderr=subprocess.PIPE,
+                               timeout=timeout)
+            fout.seek(0)
+            out = fout.read()
+    assert p.stderr == b"", p.stderr
+    return (out if raw else native_line_ends(out)), p.returncode
+
+
+def native_line_ends(out):
+    """The program never writes a CR of its own, so on Windows its output must
+    have a CR before every line feed and nowhere else; with those pairs turned
+    back into line feeds it compares with the same expectations as on Linux."""
+    if WINDOWS:
+        assert out.count(b"\r\n") == out.count(b"\n") == out.count(b"\r"), out[-200:]
+        return out.replace(b"\r\n", b"\n")
+    return out
 
 
 def session(width_line, results):
@@ -43,9 +61,10 @@ def session(width_line, results):
 
 class Dialogue(unittest.TestCase):
     def test_file_to_file_bytes(self):
+        line_end = b"\r\n" if WINDOWS else b"\n"
         for via in ("pipe", "file"):
-            out, rc = run(b"4\n1+2\n", via)
-            self.assertEqual(out, WP + IP + b"3\n" + IP)
+            out, rc = run(b"4\n1+2\n", via, raw=True)
+            self.assertEqual(out, WP + IP + b"3" + line_end + IP)
             self.assertEqual(rc, 0)
 
     def test_width_lines(self):
@@ -96,8 +115,50 @@ class Dialogue(unittest.TestCase):
 
     def test_crlf_lone_cr_and_odd_bytes(self):
         out, _ = run(b"4\r\n1+2\r\n\r\n3\r4\n5\x1a6\n7\x008\n\xb9\n")
-        self.assertEqual(out, WP + IP + b"3\n" + IP + FE + b"0\n" + IP + b"3\n"
-                         + IP + b"5\n" + IP + b"7\n" + IP + FE + b"0\n" + IP)
+        upto_ctrl_z = WP + IP + b"3\n" + IP + FE + b"0\n" + IP + b"3\n" + IP + b"5\n" + IP
+        if WINDOWS:
+            self.assertEqual(out, upto_ctrl_z)
+        else:
+            self.assertEqual(out, upto_ctrl_z + b"7\n" + IP + FE + b"0\n" + IP)
+
+    def test_ctrl_z_ends_input_only_on_windows(self):
+        # (input, Windows output, Linux output): Linux reads 0x1A as any byte.
+        cases = [
+            (b"4\n1\x1a2\n3\n", WP + IP + b"1\n" + IP, WP + IP + b"1\n" + IP + b"3\n" + IP),
+            (b"4\n\x1a5\n", WP + IP, WP + IP + FE + b"0\n" + IP),
+            (b"\x1a4\n1\n5\n", WP, WP + WIDTH_ERROR + WP + IP + b"5\n" + IP),
+            (b"4\r\n2+3\r\x1a", WP + IP + b"5\n" + IP, WP + IP + b"5\n" + IP),
+        ]
+        for data, windows, linux in cases:
+            for via in ("pipe", "file"):
+                self.assertEqual(run(data, via), (windows if WINDOWS else linux, 0), (data, via))
+
+    def test_cr_lf_is_folded_once(self):
+        # CR CR LF is a CR and a line end, on Linux by the reader and on
+        # Windows by the runtime, never by both: 108 characters, the CR and
+        # the line feed take two reads of 109 bytes.
+        out, _ = run(b"1\n1" + b" " * 107 + b"\r\r\n")
+        self.assertEqual(out, WP + IP + b"1\n" + IP + FE + b"0\n" + IP)
+
+    def test_cr_lf_split_between_reads(self):
+        # Input arrives in reads of at most 65535 bytes (the reader's buffer
+        # on Linux, the runtime's text mode on Windows). A CR LF pair on or
+        # near that boundary is still one line end: the line of exactly
+        # capacity - 1 bytes after folding is read whole, so a CR left in
+        # it would push its line feed into an extra, empty line.
+        width = 6544  # one read takes 65539 bytes
+        target = b"1" + b" " * (10 * width + 97) + b"\r\n"
+        for shift in (-2, -1, 0, 1, 2):
+            # The target line's CR at offset 2 * 65535 - 1 + shift.
+            cr_at = 2 * 65535 - 1 + shift
+            filler = cr_at - (len(target) - 2) - len(b"%d\n" % width)
+            lines = filler // 3 - 1
+            pad = b"2" + b" " * (filler - 3 * lines - 3) + b"\r\n"
+            data = b"%d\n" % width + pad + b"2\r\n" * lines + target + b"3\r\n"
+            assert data.index(target) + len(target) - 2 == cr_at
+            want = WP + IP + (b"2\n" + IP) * (lines + 1) + b"1\n" + IP + b"3\n" + IP
+            for via in ("pipe", "file"):
+                self.assertEqual(run(data, via), (want, 0), (shift, via))
 
     def test_trailing_text_is_ignored(self):
         self.assertEqual(run(b"4\n1+2 abc\n")[0], WP + IP + b"3\n" + IP)

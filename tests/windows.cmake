@@ -1,0 +1,52 @@
+# The tests of the Windows build: the unit tests, built with the MinGW
+# cross compiler and checked against the plain stand-in of naive_gmp.h (GMP
+# has no MinGW package), and the end-to-end sessions against fwcalc.exe, all
+# run under Wine when cross compiling.
+
+set(FWCALC_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built here with the cross compiler")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${FWCALC_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Every unit test source; a new one is picked up without a change here. GMP
+# itself is replaced by the stand-in in windows/gmp. Left out: the check of
+# that stand-in against GMP, and the long random runs (*long*_test.cpp),
+# whose products of hundreds of thousands of limbs the stand-in's schoolbook
+# arithmetic would take hours over; the unit tests reach every
+# multiplication algorithm already.
+file(GLOB unit_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+list(FILTER unit_test_sources EXCLUDE REGEX "/(oracle_test|[^/]*long[^/]*_test)\\.cpp$")
+add_executable(unit_tests ${unit_test_sources})
+target_include_directories(unit_tests BEFORE PRIVATE windows/gmp ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(unit_tests PRIVATE fwcalc_core gtest_main)
+
+# Test names come from the sources, not from running the .exe at build or
+# test start: that would start Wine outside the fixture below.
+include(GoogleTest)
+gtest_add_tests(TARGET unit_tests SOURCES ${unit_test_sources} TEST_LIST unit_test_names)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME e2e_sessions
+  COMMAND ${Python3_EXECUTABLE} -m unittest -v test_sessions
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+set_tests_properties(e2e_sessions PROPERTIES ENVIRONMENT
+  "FWCALC=$<TARGET_FILE:fwcalc>;FWCALC_EMULATOR=${emulator};FWCALC_PLATFORM=windows")
+
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  # One prefix per build tree, prepared once, and one server for all tests,
+  # stopped after the last so that no Wine process outlives the run.
+  set(wine_env WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wineprefix WINEDEBUG=-all DISPLAY=
+      WAYLAND_DISPLAY=)
+  set(wine_server ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_server.sh)
+  add_test(NAME wine_setup COMMAND ${wine_server} setup)
+  add_test(NAME wine_cleanup COMMAND ${wine_server} cleanup)
+  set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}"
+                                             TIMEOUT 300)
+  set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
+  set_tests_properties(${unit_test_names} PROPERTIES FIXTURES_REQUIRED wine
+                                                     ENVIRONMENT "${wine_env}")
+  set_property(TEST e2e_sessions APPEND PROPERTY ENVIRONMENT ${wine_env})
+  set_tests_properties(e2e_sessions PROPERTIES FIXTURES_REQUIRED wine)
+endif()
