@@ -130,19 +130,38 @@ inline void divmod_mag(const Digits& a, const Digits& b, Digits& q, Digits& r) {
   u.push_back(0);
   const std::size_t n = v.size();
   q.assign(u.size() - n, 0);
+  Digits t(n + 1);  // qhat * v
   for (std::size_t j = u.size() - n; j-- > 0;) {
-    Digits window(u.begin() + static_cast<std::ptrdiff_t>(j),
-                  u.begin() + static_cast<std::ptrdiff_t>(j + n + 1));
-    trim(window);
+    // The partial remainder is u[j .. j+n], n + 1 digits.
     std::uint64_t top = (std::uint64_t{u[j + n]} << 32) | u[j + n - 1];
     std::uint64_t qhat = std::min<std::uint64_t>(top / v.back(), 0xFFFFFFFFu);
-    Digits t = mul_mag(v, {static_cast<std::uint32_t>(qhat)});
-    while (cmp_mag(t, window) > 0) {
-      --qhat;
-      t = sub_mag(t, v);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      carry += qhat * v[i];
+      t[i] = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
     }
-    window = sub_mag(window, t);
-    for (std::size_t i = 0; i <= n; ++i) u[j + i] = i < window.size() ? window[i] : 0;
+    t[n] = static_cast<std::uint32_t>(carry);
+    auto too_big = [&] {
+      for (std::size_t i = n + 1; i-- > 0;)
+        if (t[i] != u[j + i]) return t[i] > u[j + i];
+      return false;
+    };
+    while (too_big()) {
+      --qhat;
+      std::int64_t borrow = 0;
+      for (std::size_t i = 0; i <= n; ++i) {
+        std::int64_t d = std::int64_t{t[i]} - (i < n ? v[i] : 0) - borrow;
+        borrow = d < 0;
+        t[i] = static_cast<std::uint32_t>(d + (borrow << 32));
+      }
+    }
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      std::int64_t d = std::int64_t{u[j + i]} - t[i] - borrow;
+      borrow = d < 0;
+      u[j + i] = static_cast<std::uint32_t>(d + (borrow << 32));
+    }
     q[j] = static_cast<std::uint32_t>(qhat);
   }
   trim(q);
@@ -221,24 +240,28 @@ inline bool from_decimal(const std::string& s, Int& out) {
       chunk = chunk * 10 + static_cast<std::uint32_t>(s[i] - '0');
       scale *= 10;
     }
-    d = add_mag(mul_mag(d, {scale}), chunk ? Digits{chunk} : Digits{});
+    std::uint64_t carry = chunk;  // d = d * scale + chunk, in place
+    for (std::uint32_t& digit : d) {
+      carry += std::uint64_t{digit} * scale;
+      digit = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry) d.push_back(static_cast<std::uint32_t>(carry));
   }
   out = make(d, s[0] == '-');
   return true;
 }
 
-// x / d, leaving the remainder in *rem; d != 0.
-inline Digits div_small(const Digits& x, std::uint32_t d, std::uint32_t* rem) {
-  Digits q(x.size());
+// x = x / d in place; returns the remainder. d != 0.
+inline std::uint32_t div_small(Digits& x, std::uint32_t d) {
   std::uint64_t r = 0;
   for (std::size_t i = x.size(); i-- > 0;) {
     std::uint64_t cur = (r << 32) | x[i];
-    q[i] = static_cast<std::uint32_t>(cur / d);
+    x[i] = static_cast<std::uint32_t>(cur / d);
     r = cur % d;
   }
-  trim(q);
-  *rem = static_cast<std::uint32_t>(r);
-  return q;
+  trim(x);
+  return static_cast<std::uint32_t>(r);
 }
 
 inline std::string to_decimal(const Int& a) {
@@ -246,10 +269,8 @@ inline std::string to_decimal(const Int& a) {
   std::string rev;
   Digits x = a.mag;
   while (!x.empty()) {
-    std::uint32_t chunk;
-    Digits q = div_small(x, 1000000000u, &chunk);
+    std::uint32_t chunk = div_small(x, 1000000000u);
     for (int k = 0; k < 9; ++k, chunk /= 10) rev += static_cast<char>('0' + chunk % 10);
-    x = q;
   }
   while (rev.size() > 1 && rev.back() == '0') rev.pop_back();
   if (a.negative) rev += '-';

@@ -37,20 +37,26 @@ inline int mpz_set_str(mpz_ptr r, const char* s, int base) {
   return naive::from_decimal(s, r->value) ? 0 : -1;
 }
 
-// Whole bytes only, least significant first: order -1, size 1, no nails.
+// Words of `size` bytes, least significant word first (order -1), each in
+// little-endian byte order (endian -1, or 0: the machine's), no nails.
+inline void check_word_layout(int order, int endian, std::size_t nails) {
+  if (order != -1 || (endian != -1 && endian != 0) || nails != 0) std::abort();
+}
 inline void mpz_import(mpz_ptr r, std::size_t count, int order, std::size_t size, int endian,
                        std::size_t nails, const void* data) {
-  if (order != -1 || size != 1 || nails != 0) std::abort();
-  (void)endian;  // meaningless for single bytes
-  r->value = naive::from_bytes(static_cast<const std::uint8_t*>(data), count);
+  check_word_layout(order, endian, nails);
+  r->value = naive::from_bytes(static_cast<const std::uint8_t*>(data), count * size);
 }
+// Writes the fewest words that hold |a| (none for zero) and stores their number.
 inline void* mpz_export(void* out, std::size_t* count, int order, std::size_t size, int endian,
                         std::size_t nails, mpz_srcptr a) {
-  if (order != -1 || size != 1 || nails != 0 || out == nullptr) std::abort();
-  (void)endian;
+  check_word_layout(order, endian, nails);
+  if (out == nullptr || size == 0) std::abort();
   std::vector<std::uint8_t> bytes = naive::mag_bytes(a->value);
+  const std::size_t words = (bytes.size() + size - 1) / size;
+  bytes.resize(words * size, 0);
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-  if (count) *count = bytes.size();
+  if (count) *count = words;
   return out;
 }
 
