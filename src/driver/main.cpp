@@ -13,7 +13,8 @@
 
 int main() {
   // A user at a terminal must see each prompt before the program waits;
-  // output to a file or pipe stays block-buffered.
+  // output to a file or pipe stays block-buffered. (The Windows runtime
+  // never buffers console output, so there the flush finds nothing to do.)
   LineReader in(0, isatty(1) != 0);
   return run_session(in);
 }

@@ -1,11 +1,16 @@
 """Whole sessions through the real binary, compared byte for byte."""
 
 import os
+import pty
 import random
+import re
+import select
 import shlex
 import subprocess
 import sys
 import tempfile
+import time
+import tty
 import unittest
 
 from model import Model
@@ -173,6 +178,48 @@ class Dialogue(unittest.TestCase):
         data = b"100000\n" + b"(" * depth + b"1" + b")" * depth + b"\n"
         out, rc = run(data, timeout=120)
         self.assertEqual((out, rc), (WP + IP + b"1\n" + IP, 0))
+
+
+class Console(unittest.TestCase):
+    """On a terminal (a console on Windows) each prompt must be on the screen
+    before the program waits for its line; output to files and pipes is only
+    written in blocks, so this needs a terminal of its own."""
+
+    def test_prompts_show_before_each_read(self):
+        master, slave = pty.openpty()
+        if WINDOWS:
+            # Wine's console reads keys from a raw terminal; it makes the
+            # terminal raw itself, but only once it starts reading, and a
+            # key typed before that would go through the line discipline.
+            tty.setraw(slave)
+        # Nothing but the terminal is shared with the program: what it or
+        # Wine's console leaves running must not hold a pipe of the test's.
+        p = subprocess.Popen(COMMAND, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
+        os.close(slave)
+        screen = b""
+
+        def wait_for(text, count):
+            # Wine's console interleaves cursor and erase sequences with what
+            # the program writes; they are not part of the text.
+            nonlocal screen
+            deadline = time.monotonic() + 30
+            while re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", screen).count(text) < count:
+                left = deadline - time.monotonic()
+                self.assertGreater(left, 0, "no %r on the terminal: %r" % (text, screen))
+                if select.select([master], [], [], left)[0]:
+                    screen += os.read(master, 4096)
+
+        try:
+            wait_for(b">", 1)  # the width prompt ends in its only ASCII byte
+            os.write(master, b"4\r")
+            wait_for(b"Input>", 1)
+            os.write(master, b"1+2\r")
+            wait_for(b"Input>", 2)
+            self.assertIn(b"3", re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", screen).split(b"1+2")[-1])
+        finally:
+            p.kill()
+            p.wait()
+            os.close(master)
 
 
 def random_literal(rng, width):
