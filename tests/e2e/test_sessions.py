@@ -157,9 +157,12 @@ class Dialogue(unittest.TestCase):
             # The target line's CR at offset 2 * 65535 - 1 + shift.
             cr_at = 2 * 65535 - 1 + shift
             filler = cr_at - (len(target) - 2) - len(b"%d\n" % width)
-            lines = filler // 3 - 1
-            pad = b"2" + b" " * (filler - 3 * lines - 3) + b"\r\n"
-            data = b"%d\n" % width + pad + b"2\r\n" * lines + target + b"3\r\n"
+            lines, rest = divmod(filler, 1000)
+            if rest < 3:
+                lines, rest = lines - 1, rest + 1000
+            pad = b"2" + b" " * (rest - 3) + b"\r\n"
+            line = b"2" + b" " * 997 + b"\r\n"
+            data = b"%d\n" % width + pad + line * lines + target + b"3\r\n"
             assert data.index(target) + len(target) - 2 == cr_at
             want = WP + IP + (b"2\n" + IP) * (lines + 1) + b"1\n" + IP + b"3\n" + IP
             for via in ("pipe", "file"):
