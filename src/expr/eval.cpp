@@ -97,7 +97,11 @@ class ScratchNumbers {
     if (size_ <= sizeof(pool_) - used_) {
       std::uint8_t* p = pool_ + used_;
       used_ += size_;
-      std::memset(p, 0, size_);
+      if (size_ == 8) {
+        std::memset(p, 0, 8);  // the word slots: a single store
+      } else {
+        std::memset(p, 0, size_);
+      }
       *from_heap = false;
       return p;
     }
