@@ -18,6 +18,10 @@ constexpr int kWidthLineCapacity = 100;
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The status for the end of input: 0, unless standard output has failed
+// (closed, or a full disk), in which case the results were lost.
+int status_at_end() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }
+
 }  // namespace
 
 std::int32_t parse_width(const char* line) {
@@ -39,7 +43,7 @@ int run_session(LineReader& in) {
   for (;;) {
     std::fputs(kWidthPrompt, stdout);
     char width_line[kWidthLineCapacity];
-    if (!in.read_line(width_line, kWidthLineCapacity)) return 0;
+    if (!in.read_line(width_line, kWidthLineCapacity)) return status_at_end();
     width = parse_width(width_line);
     if (width < 0) {
       // Not rejected as such: no allocation can satisfy 2^64 + width, so
@@ -48,6 +52,7 @@ int run_session(LineReader& in) {
     }
     if (width >= 1 && width <= kMaxWidth) break;
     std::fputs("*** width must be 1 to 214748354\n", stdout);
+    if (std::ferror(stdout)) return 1;
   }
 
   auto* result = static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width)));
@@ -57,9 +62,12 @@ int run_session(LineReader& in) {
 
   for (;;) {
     std::fputs(kInputPrompt, stdout);
-    if (!in.read_line(line, capacity)) return 0;
+    if (!in.read_line(line, capacity)) return status_at_end();
     eval_sum(line, result, width);
     num_print_decimal(result, width);
     std::fputc('\n', stdout);
+    // Once standard output has failed nothing more can reach the user, and
+    // an endless input would keep the loop busy for nothing: stop here.
+    if (std::ferror(stdout)) return 1;
   }
 }
