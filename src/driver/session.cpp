@@ -55,16 +55,18 @@ int run_session(LineReader& in) {
     if (std::ferror(stdout)) return 1;
   }
 
-  auto* result = static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width)));
+  // Both live for the rest of the session; they are released when it ends,
+  // so a leak check at exit sees every block accounted for.
+  OwnedBlock<std::uint8_t> result(
+      static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
   const std::int32_t capacity = 10 * width + 100;
-  auto* line = static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity)));
-  // Both live until the process ends.
+  OwnedBlock<char> line(static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
 
   for (;;) {
     std::fputs(kInputPrompt, stdout);
-    if (!in.read_line(line, capacity)) return status_at_end();
-    eval_sum(line, result, width);
-    num_print_decimal(result, width);
+    if (!in.read_line(line.get(), capacity)) return status_at_end();
+    eval_sum(line.get(), result.get(), width);
+    num_print_decimal(result.get(), width);
     std::fputc('\n', stdout);
     // Once standard output has failed nothing more can reach the user, and
     // an endless input would keep the loop busy for nothing: stop here.

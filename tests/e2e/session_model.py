@@ -6,6 +6,7 @@ import sys
 
 from model import Model
 
+sys.setrecursionlimit(1000000)  # the model recurses once per parenthesis
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)  # results of wide numbers have many digits
 
