@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake ninja-build clang libclang-rt-14-dev libgmp-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DFWCALC_FUZZ=ON -DFWCALC_TESTS=OFF
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-Wall -Wextra" -DFWCALC_FUZZ=ON -DFWCALC_TESTS=OFF
 cmake --build build-fuzz -j2 --target session_fuzz number_fuzz
 seconds="${FUZZ_SECONDS:-60}"
 work="$(mktemp -d)"

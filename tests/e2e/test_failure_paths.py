@@ -70,6 +70,14 @@ class EndOfInput(MatchesModel):
         for cut in range(len(full) + 1):
             self.check(full[:cut])
 
+    def test_input_that_cannot_be_read(self):
+        # Standard input closed, or a directory: the first read fails, which
+        # ends the session like the end of input.
+        for redirect in ("<&-", "</"):
+            p = subprocess.run(["sh", "-c", 'exec "$0" ' + redirect, BINARY],
+                               capture_output=True, timeout=60)
+            self.assertEqual((p.stdout, p.stderr, p.returncode), (WP, b"", 0), redirect)
+
     def test_width_line_without_line_feed(self):
         for data in (b"7", b"-1", b"0", b"214748355", b" +7 "):
             self.check(data)

@@ -1,0 +1,89 @@
+"""Memory over long sessions: a million lines at width 8 and ten thousand at
+width 1000, every kind of line mixed in. Prints the process's resident and
+peak resident memory after the first lines and again after the last, which
+must match: nothing may grow with the number of lines.
+
+    python3 bench/long_session.py [build/fwcalc]
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+BINARY = sys.argv[1] if len(sys.argv) > 1 else "build/fwcalc"
+
+
+def kinds(width):
+    big = str(256**width - 1).encode()
+    cap = 10 * width + 99
+    return [
+        b"12345+678*9",
+        big + b"*" + big,
+        b"(" + big + b")/7-1",
+        b"9" * (3 * width + 20),
+        b"7/0",
+        b"-5",
+        b"1+2*(3-4)/(5+6)",
+        b"(" * 10 + b"1+2" + b")" * 10,
+        b"2*(" * 8 + b"3" + b")" * 7,
+        b"",
+        b"x",
+        b"1+x",
+        b"((x",
+        b"8/(2*",
+        b"1 2",
+        b"3\r4",
+        b"5\x1a6\r",
+        b"\xb9\xff1",
+        b"+".join([b"1"] * ((cap + 40) // 2)),  # cut at the capacity
+        b"(" * ((cap - 1) // 2) + b"1" + b")" * ((cap - 1) // 2),
+    ]
+
+
+def status(pid):
+    fields = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            fields[key] = value.strip()
+    return "rss %s, peak %s" % (fields["VmRSS"], fields["VmHWM"])
+
+
+def settle(pid):
+    """Waits until the process has drained its input and sleeps in a read."""
+    for _ in range(200):
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open("/proc/%d/wchan" % pid) as f:
+            wchan = f.read()
+        if state == "S" and "pipe" in wchan:
+            return
+        time.sleep(0.05)
+
+
+def run(width, lines):
+    pattern = kinds(width)
+    block = b"\n".join(pattern[i % len(pattern)] for i in range(1000)) + b"\n"
+    p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    start = time.time()
+    p.stdin.write(b"%d\n" % width)
+    p.stdin.write(block)
+    p.stdin.flush()
+    settle(p.pid)
+    first = status(p.pid)
+    for _ in range(lines // 1000 - 1):
+        p.stdin.write(block)
+    p.stdin.flush()
+    settle(p.pid)
+    last = status(p.pid)
+    p.stdin.close()
+    rc = p.wait()
+    print("width %d, %d lines (%.1f s, status %d)" % (width, lines, time.time() - start, rc))
+    print("  after 1000 lines: %s" % first)
+    print("  after %d lines: %s" % (lines, last))
+
+
+if __name__ == "__main__":
+    run(8, 1000000)
+    run(1000, 10000)
