@@ -1,11 +1,23 @@
 #include "driver/session.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "driver/alloc.h"
 #include "driver/line_reader.h"
 #include "expr/eval.h"
 #include "number/num.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FWCALC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FWCALC_ASAN 1
+#endif
+#endif
+#ifdef FWCALC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -21,6 +33,34 @@ inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The status for the end of input: 0, unless standard output has failed
 // (closed, or a full disk), in which case the results were lost.
 int status_at_end() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }
+
+// In a build with AddressSanitizer, the bytes of the line buffer after the
+// current line's terminating NUL are unreadable while the line is evaluated,
+// so a parser that strays past the end of its line is caught although the
+// buffer itself goes on. In other builds this does nothing.
+class LineTailGuard {
+ public:
+  LineTailGuard(char* line, std::size_t capacity) : line_(line), capacity_(capacity) {}
+  ~LineTailGuard() { open(); }
+  LineTailGuard(const LineTailGuard&) = delete;
+  LineTailGuard& operator=(const LineTailGuard&) = delete;
+
+  void seal() {
+#ifdef FWCALC_ASAN
+    const std::size_t used = std::strlen(line_) + 1;
+    ASAN_POISON_MEMORY_REGION(line_ + used, capacity_ - used);
+#endif
+  }
+  void open() {
+#ifdef FWCALC_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(line_, capacity_);
+#endif
+  }
+
+ private:
+  char* line_;
+  std::size_t capacity_;
+};
 
 }  // namespace
 
@@ -62,9 +102,13 @@ int run_session(LineReader& in) {
   const std::int32_t capacity = 10 * width + 100;
   OwnedBlock<char> line(static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
 
+  LineTailGuard guard(line.get(), static_cast<std::size_t>(capacity));
+
   for (;;) {
     std::fputs(kInputPrompt, stdout);
+    guard.open();
     if (!in.read_line(line.get(), capacity)) return status_at_end();
+    guard.seal();
     eval_sum(line.get(), result.get(), width);
     num_print_decimal(result.get(), width);
     std::fputc('\n', stdout);
