@@ -81,6 +81,20 @@ void check_decimal(const Bytes& a, std::size_t w, const std::uint8_t* data, std:
   std::size_t len = num_to_decimal(in.get(), width, text.get());
   if (std::string(text.get(), len) != za.str()) fail("num_to_decimal", w);
   if (in.bytes() != a) fail("num_to_decimal (its input)", w);
+  // The same digits on standard output, and nothing else.
+  char* printed = nullptr;
+  std::size_t printed_len = 0;
+  FILE* captured = open_memstream(&printed, &printed_len);
+  if (captured == nullptr) std::abort();
+  FILE* const saved = stdout;
+  stdout = captured;
+  num_print_decimal(in.get(), width);
+  stdout = saved;
+  std::fclose(captured);
+  const std::string printed_text(printed, printed_len);
+  std::free(printed);
+  if (printed_text != za.str()) fail("num_print_decimal", w);
+  if (in.bytes() != a) fail("num_print_decimal (its input)", w);
   // Reading back, with a terminator that must stop it.
   std::unique_ptr<char[]> line(new char[len + 1]);
   std::memcpy(line.get(), text.get(), len);
