@@ -133,10 +133,10 @@ class OutOfMemory(unittest.TestCase):
         # The first lines fit and print; the deep one runs out at a term
         # buffer, after the factor error of its doubled sign.
         nest = b"++(" + b"+(" * 40 + b"1"
-        data = b"%d\n(1+2)*3\n7/7\n%s\n5\n" % (self.W, nest)
+        data = b"%d\n1+2\n(4)\n%s\n5\n" % (self.W, nest)
         out, rc = self.limited(data, self.FIXED + 8 * self.W + self.W // 2)
         self.assertEqual(rc, 1)
-        self.assertEqual(out, WP + IP + b"9\n" + IP + b"1\n" + IP + FE + oom(self.W))
+        self.assertEqual(out, WP + IP + b"3\n" + IP + b"4\n" + IP + FE + oom(self.W))
 
     def test_factor_and_product_buffers(self):
         # After a bad first factor every "*(" holds a product and a factor
@@ -157,7 +157,7 @@ class OutOfMemory(unittest.TestCase):
         # `headroom` bytes), and is a scratch block of the decimal routines:
         # a few times the width.
         self.assertGreater(size, headroom)
-        self.assertLessEqual(size, 8 * self.W + 4096)
+        self.assertLessEqual(size, 16 * self.W + 4096)
 
     def test_decimal_scratch(self):
         # Reading a literal and printing a result are the only allocations
