@@ -6,6 +6,7 @@ line admits. Expected outputs come from the session model, byte for byte."""
 import os
 import random
 import resource
+import signal
 import subprocess
 import sys
 import threading
@@ -230,28 +231,45 @@ class LostOutput(unittest.TestCase):
             _, err = p.communicate(b"-1\n", timeout=60)
             self.assertEqual((p.returncode, err), (1, b""), name)
 
+    def feed_endlessly(self, p):
+        def feed():
+            try:
+                p.stdin.write(b"8\n")
+                while True:
+                    p.stdin.write(b"123456789*987654321\n" * 1000)
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+
+        t = threading.Thread(target=feed, daemon=True)
+        t.start()
+        try:
+            rc = p.wait(timeout=60)
+        finally:
+            p.kill()
+        err = p.stderr.read()
+        t.join(timeout=10)
+        return rc, err
+
     def test_endless_input_ends(self):
         for name, target in self.TARGETS.items():
-            p = self.popen(target)
+            self.assertEqual(self.feed_endlessly(self.popen(target)), (1, b""), name)
 
-            def feed():
-                try:
-                    p.stdin.write(b"8\n")
-                    while True:
-                        p.stdin.write(b"123456789*987654321\n" * 1000)
-                except (BrokenPipeError, ValueError, OSError):
-                    pass
+    def test_reader_gone(self):
+        # The program at the other end of the pipe has stopped reading: the
+        # default action of SIGPIPE ends the process (no handler is
+        # installed); where SIGPIPE is ignored, the failed write ends it.
+        for ignore in (False, True):
+            def pre():
+                if ignore:
+                    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
-            t = threading.Thread(target=feed, daemon=True)
-            t.start()
-            try:
-                rc = p.wait(timeout=60)
-            finally:
-                p.kill()
-            err = p.stderr.read()
-            t.join(timeout=10)
-            self.assertEqual((rc, err), (1, b""), name)
-
+            r, w = os.pipe()
+            p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=w,
+                                 stderr=subprocess.PIPE, preexec_fn=pre)
+            os.close(w)
+            os.close(r)
+            rc, err = self.feed_endlessly(p)
+            self.assertEqual((rc, err), (1 if ignore else -signal.SIGPIPE, b""))
 
 if __name__ == "__main__":
     unittest.main()
