@@ -24,14 +24,14 @@ MB = 1 << 20
 sys.setrecursionlimit(100000)
 
 
-def run(data, as_limit=None, stdout=subprocess.PIPE, timeout=120):
-    """Runs a session; returns (stdout bytes or None, exit status). Nothing
-    may ever reach standard error."""
+def run(data, as_limit=None, timeout=120):
+    """Runs a session; returns (output bytes, exit status). Nothing may ever
+    reach standard error."""
 
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (as_limit, as_limit))
 
-    p = subprocess.run([BINARY], input=data, stdout=stdout, stderr=subprocess.PIPE,
+    p = subprocess.run([BINARY], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=timeout, preexec_fn=limit if as_limit else None)
     assert p.stderr == b"", p.stderr[-3000:]
     return p.stdout, p.returncode
