@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "driver/alloc.h"
 #include "number/num.h"
@@ -20,35 +21,94 @@ void report_factor_error() { std::fputs("*** factor error\n", stdout); }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// How the evaluator stores and combines numbers. The same machine runs on
+// either: ByteNumbers for every width, WordNumbers where a number fits one
+// machine word and can stay in a register.
+//
+// Each operation has the evaluator's meaning: mul and div leave the new
+// value of the term in `d`, and may use `p` (the product buffer) for the
+// product or the remainder, which nothing reads afterwards.
+struct ByteNumbers {
+  std::size_t width;
+
+  std::size_t slot_size() const { return width; }
+  void clear(std::uint8_t* d) const { std::memset(d, 0, width); }
+  void add(std::uint8_t* d, const std::uint8_t* t) const { num_add(d, t, int_width(), 0); }
+  void sub(std::uint8_t* d, const std::uint8_t* t) const { num_sub(d, t, int_width()); }
+  void mul(std::uint8_t* d, const std::uint8_t* f, std::uint8_t* p) const {
+    num_mul(d, f, p, int_width());
+    std::memcpy(d, p, width);
+  }
+  void div(std::uint8_t* d, const std::uint8_t* f, std::uint8_t* p) const {
+    num_divmod(d, f, p, int_width());
+  }
+  const char* literal(const char* s, std::uint8_t* d) const {
+    return num_from_decimal(s, d, int_width());
+  }
+  std::int32_t int_width() const { return static_cast<std::int32_t>(width); }
+};
+
+// Widths 1 to 8: each number is an 8-byte slot holding the value modulo
+// 256^width. The results are those of ByteNumbers, without the calls.
+struct WordNumbers {
+  std::int32_t width;
+  std::uint64_t mask;
+
+  static std::uint64_t get(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  static void put(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+  std::size_t slot_size() const { return 8; }
+  void clear(std::uint8_t* d) const { put(d, 0); }
+  void add(std::uint8_t* d, const std::uint8_t* t) const { put(d, (get(d) + get(t)) & mask); }
+  void sub(std::uint8_t* d, const std::uint8_t* t) const { put(d, (get(d) - get(t)) & mask); }
+  void mul(std::uint8_t* d, const std::uint8_t* f, std::uint8_t*) const {
+    put(d, (get(d) * get(f)) & mask);
+  }
+  void div(std::uint8_t* d, const std::uint8_t* f, std::uint8_t*) const {
+    std::uint64_t divisor = get(f);
+    put(d, divisor ? get(d) / divisor : mask);  // a zero divisor gives all ones
+  }
+  const char* literal(const char* s, std::uint8_t* d) const {
+    std::uint64_t v = 0;
+    s = num_from_decimal(s, reinterpret_cast<std::uint8_t*>(&v), width);
+    put(d, v);
+    return s;
+  }
+};
+
 // Scratch numbers for the levels, taken and given back last in, first out.
 // Small numbers come from a block inside the object, so an evaluation at a
 // small width allocates nothing from the heap; the others come one by one
 // from alloc_zeroed.
 class ScratchNumbers {
  public:
-  explicit ScratchNumbers(std::int32_t width) : width_(static_cast<std::size_t>(width)) {}
+  explicit ScratchNumbers(std::size_t size) : size_(size) {}
   ScratchNumbers(const ScratchNumbers&) = delete;
   ScratchNumbers& operator=(const ScratchNumbers&) = delete;
 
   std::size_t mark() const { return used_; }
 
-  // A zero-filled number; *from_heap tells whether `give_back` must free it.
+  // A zero-filled number; *from_heap tells whether it must be freed.
   std::uint8_t* take(bool* from_heap) {
-    if (width_ <= sizeof(pool_) - used_) {
+    if (size_ <= sizeof(pool_) - used_) {
       std::uint8_t* p = pool_ + used_;
-      used_ += width_;
-      std::memset(p, 0, width_);
+      used_ += size_;
+      std::memset(p, 0, size_);
       *from_heap = false;
       return p;
     }
     *from_heap = true;
-    return static_cast<std::uint8_t*>(alloc_zeroed(width_));
+    return static_cast<std::uint8_t*>(alloc_zeroed(size_));
   }
 
   void release_to(std::size_t mark) { used_ = mark; }
 
  private:
-  std::size_t width_;
+  std::size_t size_;
   std::size_t used_ = 0;
   alignas(8) std::uint8_t pool_[2048];
 };
@@ -77,7 +137,7 @@ class LevelStack {
   LevelStack(const LevelStack&) = delete;
   LevelStack& operator=(const LevelStack&) = delete;
   ~LevelStack() {
-    if (levels_ != inline_) std::free(levels_);
+    if (levels_ != inline_levels()) std::free(levels_);
   }
 
   std::size_t size() const { return size_; }
@@ -86,8 +146,7 @@ class LevelStack {
 
   Level& push(std::uint8_t* sum_dest, std::size_t pool_mark) {
     if (size_ == capacity_) grow();
-    Level& l = levels_[size_++];
-    l = Level{};
+    Level& l = *new (&levels_[size_++]) Level{};
     l.sum_dest = sum_dest;
     l.term_dest = sum_dest;
     l.pool_mark = pool_mark;
@@ -97,27 +156,31 @@ class LevelStack {
   void pop() { --size_; }
 
  private:
+  Level* inline_levels() { return reinterpret_cast<Level*>(inline_storage_); }
+
   void grow() {
     std::size_t cap = capacity_ * 2;
     auto* bigger =
         static_cast<Level*>(alloc_zeroed(static_cast<std::uint64_t>(cap) * sizeof(Level)));
     std::memcpy(static_cast<void*>(bigger), levels_, size_ * sizeof(Level));
-    if (levels_ != inline_) std::free(levels_);
+    if (levels_ != inline_levels()) std::free(levels_);
     levels_ = bigger;
     capacity_ = cap;
   }
 
-  Level inline_[16];
-  Level* levels_ = inline_;
+  // Raw storage: levels are constructed as they are pushed.
+  alignas(Level) unsigned char inline_storage_[16 * sizeof(Level)];
+  Level* levels_ = reinterpret_cast<Level*>(inline_storage_);
   std::size_t size_ = 0;
   std::size_t capacity_ = 16;
 };
 
 enum class Entry { sum, term, factor };
 
+template <class Numbers>
 class Evaluator {
  public:
-  explicit Evaluator(std::int32_t width) : width_(width), scratch_(width) {}
+  explicit Evaluator(Numbers numbers) : num_(numbers), scratch_(numbers.slot_size()) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -127,17 +190,6 @@ class Evaluator {
   const char* run(const char* s, std::uint8_t* dest, Entry entry);
 
  private:
-  enum class Step {
-    sum_start,
-    sum_loop,
-    sum_done,
-    term_start,
-    term_loop,
-    term_done,
-    factor,
-    factor_done
-  };
-
   std::uint8_t* take(Level& l, std::uint8_t** slot, std::uint8_t bit) {
     if (*slot == nullptr) {
       bool from_heap;
@@ -156,115 +208,108 @@ class Evaluator {
     levels_.pop();
   }
 
-  std::int32_t width_;
+  Numbers num_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
 
-const char* Evaluator::run(const char* s, std::uint8_t* dest, Entry entry) {
-  const std::size_t w = static_cast<std::size_t>(width_);
-  levels_.push(dest, scratch_.mark());
+template <class Numbers>
+const char* Evaluator<Numbers>::run(const char* s, std::uint8_t* dest, Entry entry) {
+  // Every step names its successor directly; only the entry point and the
+  // return from a parenthesised sum depend on the data.
+  Level* l = &levels_.push(dest, scratch_.mark());
   std::uint8_t* target = dest;  // where the next factor is evaluated into
-  Step step = entry == Entry::sum    ? Step::sum_start
-              : entry == Entry::term ? Step::term_start
-                                     : Step::factor;
-  for (;;) {
-    Level& l = levels_.top();
-    switch (step) {
-      case Step::sum_start:
-        std::memset(l.sum_dest, 0, w);
-        s = skip_blanks(s);
-        // A leading sign leaves the first term out: the sum starts from zero.
-        step = (*s == '+' || *s == '-') ? Step::sum_loop : Step::term_start;
-        break;
+  if (entry == Entry::term) goto term_start;
+  if (entry == Entry::factor) goto factor;
 
-      case Step::term_start:
-        l.term_op = 0;
-        if (l.factor_buf != nullptr) l.factor_stale = true;
-        target = l.term_dest;
-        step = Step::factor;
-        break;
+sum_start:
+  num_.clear(l->sum_dest);
+  s = skip_blanks(s);
+  // A leading sign leaves the first term out: the sum starts from zero.
+  if (*s == '+' || *s == '-') goto sum_loop;
 
-      case Step::factor:
-        s = skip_blanks(s);
-        if (*s == '(') {
-          ++s;
-          levels_.push(target, scratch_.mark());
-          step = Step::sum_start;
-        } else if (is_digit(*s)) {
-          s = num_from_decimal(s, target, width_);
-          step = Step::factor_done;
-        } else {
-          // The factor keeps whatever its destination holds.
-          report_factor_error();
-          step = Step::factor_done;
-        }
-        break;
+term_start:
+  l->term_op = 0;
+  if (l->factor_buf != nullptr) l->factor_stale = true;
+  target = l->term_dest;
 
-      case Step::factor_done:
-        if (levels_.depth() == 0 && entry == Entry::factor) return s;
-        if (l.term_op == '*') {
-          num_mul(l.term_dest, l.factor_buf, l.product_buf, width_);
-          std::memcpy(l.term_dest, l.product_buf, w);
-        } else if (l.term_op == '/') {
-          num_divmod(l.term_dest, l.factor_buf, l.product_buf, width_);
-        }
-        step = Step::term_loop;
-        break;
-
-      case Step::term_loop:
-        s = skip_blanks(s);
-        if (*s == '*' || *s == '/') {
-          l.term_op = *s++;
-          take(l, &l.product_buf, kProductBuf);
-          take(l, &l.factor_buf, kFactorBuf);
-          if (l.factor_stale) {
-            // A new term has a fresh factor buffer.
-            std::memset(l.factor_buf, 0, w);
-            l.factor_stale = false;
-          }
-          target = l.factor_buf;
-          step = Step::factor;
-        } else {
-          step = Step::term_done;
-        }
-        break;
-
-      case Step::term_done:
-        if (levels_.depth() == 0 && entry == Entry::term) return s;
-        if (l.sum_op == '+') {
-          num_add(l.sum_dest, l.term_buf, width_, 0);
-        } else if (l.sum_op == '-') {
-          num_sub(l.sum_dest, l.term_buf, width_);
-        }
-        step = Step::sum_loop;
-        break;
-
-      case Step::sum_loop:
-        s = skip_blanks(s);
-        if (*s == '+' || *s == '-') {
-          l.sum_op = *s++;
-          l.term_dest = take(l, &l.term_buf, kTermBuf);
-          step = Step::term_start;
-        } else {
-          step = Step::sum_done;
-        }
-        break;
-
-      case Step::sum_done:
-        if (levels_.depth() == 0) return s;
-        pop_level();
-        s = skip_blanks(s);
-        if (*s == ')') {
-          ++s;
-        } else {
-          // Unclosed: the factor counts with the inner sum as far as it went.
-          report_factor_error();
-        }
-        step = Step::factor_done;
-        break;
-    }
+factor:
+  s = skip_blanks(s);
+  if (is_digit(*s)) {
+    s = num_.literal(s, target);
+  } else if (*s == '(') {
+    ++s;
+    l = &levels_.push(target, scratch_.mark());
+    goto sum_start;
+  } else {
+    // The factor keeps whatever its destination holds.
+    report_factor_error();
   }
+
+factor_done:
+  if (entry == Entry::factor && levels_.depth() == 0) return s;
+  if (l->term_op == '*') {
+    num_.mul(l->term_dest, l->factor_buf, l->product_buf);
+  } else if (l->term_op == '/') {
+    num_.div(l->term_dest, l->factor_buf, l->product_buf);
+  }
+  s = skip_blanks(s);
+  if (*s == '*' || *s == '/') {
+    l->term_op = *s++;
+    take(*l, &l->product_buf, kProductBuf);
+    take(*l, &l->factor_buf, kFactorBuf);
+    if (l->factor_stale) {
+      // A new term has a fresh factor buffer.
+      num_.clear(l->factor_buf);
+      l->factor_stale = false;
+    }
+    target = l->factor_buf;
+    goto factor;
+  }
+
+  // The term is complete.
+  if (entry == Entry::term && levels_.depth() == 0) return s;
+  if (l->sum_op == '+') {
+    num_.add(l->sum_dest, l->term_buf);
+  } else if (l->sum_op == '-') {
+    num_.sub(l->sum_dest, l->term_buf);
+  }
+
+sum_loop:
+  s = skip_blanks(s);
+  if (*s == '+' || *s == '-') {
+    l->sum_op = *s++;
+    l->term_dest = take(*l, &l->term_buf, kTermBuf);
+    goto term_start;
+  }
+
+  // The sum is complete.
+  if (levels_.depth() == 0) return s;
+  pop_level();
+  l = &levels_.top();
+  s = skip_blanks(s);
+  if (*s == ')') {
+    ++s;
+  } else {
+    // Unclosed: the factor counts with the inner sum as far as it went.
+    report_factor_error();
+  }
+  goto factor_done;
+}
+
+const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entry entry) {
+  if (width > 8) {
+    return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)}).run(s, dest, entry);
+  }
+  // The destination goes into a word slot and back; a term or factor that
+  // fails keeps the value it held.
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::uint64_t mask = width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
+  alignas(8) std::uint8_t slot[8] = {};
+  std::memcpy(slot, dest, w);
+  s = Evaluator<WordNumbers>(WordNumbers{width, mask}).run(s, slot, entry);
+  std::memcpy(dest, slot, w);
+  return s;
 }
 
 }  // namespace
@@ -275,13 +320,13 @@ const char* skip_blanks(const char* cursor) {
 }
 
 const char* eval_sum(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return Evaluator(width).run(cursor, dest, Entry::sum);
+  return evaluate(cursor, dest, width, Entry::sum);
 }
 
 const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return Evaluator(width).run(cursor, dest, Entry::term);
+  return evaluate(cursor, dest, width, Entry::term);
 }
 
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return Evaluator(width).run(cursor, dest, Entry::factor);
+  return evaluate(cursor, dest, width, Entry::factor);
 }

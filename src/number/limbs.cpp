@@ -101,22 +101,6 @@ limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return borrow;
 }
 
-void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  r[an] = mul_1(r, a, an, b[0]);
-  for (std::size_t i = 1; i < bn; ++i) r[an + i] = addmul_1(r + i, a, an, b[i]);
-}
-
-void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-           std::size_t n) {
-  zero(r, n);
-  if (an == 0) return;
-  for (std::size_t i = 0; i < bn && i < n; ++i) {
-    std::size_t len = an < n - i ? an : n - i;
-    limb_t c = addmul_1(r + i, a, len, b[i]);
-    if (i + len < n) r[i + len] = c;
-  }
-}
-
 limb_t reciprocal(limb_t d) {
   dlimb_t num = (static_cast<dlimb_t>(~d) << 64) | ~limb_t{0};
   return static_cast<limb_t>(num / d);

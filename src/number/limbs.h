@@ -54,11 +54,24 @@ limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 
 // r[0..an+bn) = a[0..an) * b[0..bn). r must not overlap a or b; an, bn >= 1.
+// Schoolbook, Karatsuba or number-theoretic transforms by size; allocates
+// its scratch in one block, released before it returns.
 void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
 // r[0..n) = (a * b) mod B^n, where a has an <= n limbs and b has bn <= n
-// limbs. r must not overlap a or b.
+// limbs. r must not overlap a or b. Allocates like mul.
 void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
            std::size_t n);
+
+// The same, with scratch from the caller: `work` needs mul_work_size(an, bn)
+// or mullo_work_size(an, bn, n) limbs (zero for small operands, so `work`
+// may then be null) and its contents are left undefined. These allocate
+// nothing. The sizes are about 6 (an + bn) limbs for Karatsuba sizes and
+// 3 to 5 times the product length for transform sizes.
+std::size_t mul_work_size(std::size_t an, std::size_t bn);
+void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn, limb_t* work);
+std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n);
+void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+           std::size_t n, limb_t* work);
 
 // Reciprocal of a normalised divisor d (top bit set): floor((B^2 - 1) / d) - B.
 limb_t reciprocal(limb_t d);

@@ -26,19 +26,32 @@ inline limb_t load_word(const std::uint8_t* p) {
 }
 inline void store_word(std::uint8_t* p, limb_t w) { std::memcpy(p, &w, 8); }
 
-// The low `k` bytes (k < 8) at p, zero-extended.
+// The low `k` bytes (k < 8) at p, zero-extended. Byte loops rather than a
+// memcpy of variable length, which would be a library call.
 inline limb_t load_part(const std::uint8_t* p, std::size_t k) {
   limb_t w = 0;
-  std::memcpy(&w, p, k);
+  for (std::size_t i = k; i-- > 0;) w = (w << 8) | p[i];
   return w;
 }
-inline void store_part(std::uint8_t* p, limb_t w, std::size_t k) { std::memcpy(p, &w, k); }
+inline void store_part(std::uint8_t* p, limb_t w, std::size_t k) {
+  for (std::size_t i = 0; i < k; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
+}
 
 inline limb_t load_small(const std::uint8_t* p, std::int32_t width) {
   return width == 8 ? load_word(p) : load_part(p, static_cast<std::size_t>(width));
 }
 inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
-  store_part(p, w, static_cast<std::size_t>(width));
+  if (width == 8) {
+    store_word(p, w);
+  } else {
+    store_part(p, w, static_cast<std::size_t>(width));
+  }
+}
+
+// Limbs up to and including the highest non-zero byte of p[0..w).
+inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
+  while (w > 0 && p[w - 1] == 0) --w;
+  return (w + 7) / 8;
 }
 
 }  // namespace
@@ -91,20 +104,46 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
 void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
   if (width <= 8) {
     store_small(product, load_small(a, width) * load_small(b, width), width);
-  } else {
-    const std::size_t n = limb::limbs_for(width);
-    ScratchArray<limb_t, 3 * kInlineLimbs> scratch(3 * n);
-    limb_t* x = scratch.get();
-    limb_t* y = x + n;
-    limb_t* p = y + n;
-    limb::load(x, a, width);
-    limb::load(y, b, width);
-    const std::size_t xn = limb::normalized(x, n);
-    const std::size_t yn = limb::normalized(y, n);
-    if (xn != 0 && yn != 0) limb::mullo(p, x, xn, y, yn, n);
-    limb::store(product, p, width);
+    store_small(a, 0, width);
+    return;
   }
-  std::memset(a, 0, static_cast<std::size_t>(width));
+  const std::size_t n = limb::limbs_for(width);
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
+  const std::size_t work = limb::mullo_work_size(an, bn, n);
+  if (n <= kInlineLimbs && work == 0) {
+    // Every limb of x, y and p is written before it is read: no zero-filling,
+    // and word loops instead of calls to memcpy and memset.
+    limb_t x[kInlineLimbs], y[kInlineLimbs], p[kInlineLimbs];
+    const std::size_t full = w / 8, part = w % 8;
+    for (std::size_t i = 0; i < full; ++i) {
+      x[i] = load_word(a + 8 * i);
+      y[i] = load_word(b + 8 * i);
+    }
+    if (part) {
+      x[full] = load_part(a + 8 * full, part);
+      y[full] = load_part(b + 8 * full, part);
+    }
+    limb::mullo(p, x, an, y, bn, n, nullptr);
+    for (std::size_t i = 0; i < full; ++i) {
+      store_word(product + 8 * i, p[i]);
+      store_word(a + 8 * i, 0);
+    }
+    if (part) {
+      store_part(product + 8 * full, p[full], part);
+      store_part(a + 8 * full, 0, part);
+    }
+    return;
+  }
+  ScratchArray<limb_t, 1> scratch(3 * n + work);  // the call's one allocation
+  limb_t* x = scratch.get();
+  limb_t* y = x + n;
+  limb_t* p = y + n;
+  limb::load(x, a, width);
+  limb::load(y, b, width);
+  limb::mullo(p, x, an, y, bn, n, p + n);
+  limb::store(product, p, width);
+  std::memset(a, 0, w);
 }
 
 void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,

@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "driver/alloc.h"
+#include "number/digits.h"
 #include "number/limbs.h"
 #include "number/num.h"
 
 namespace {
 
+using digits::digit_count;
+using digits::is_digit;
+using digits::put_digits;
 using limb::limb_t;
 
 constexpr int kChunkDigits = 19;
@@ -37,47 +41,40 @@ constexpr limb_t kPow10[kChunkDigits + 1] = {1ull,
                                              1000000000000000000ull,
                                              10000000000000000000ull};
 
-// Bytes 0x80..0xFF are never digits, whatever character they start.
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
 
-// Writes v as exactly `n` digits (leading zeros kept), ending just before `end`.
-inline void put_digits(char* end, limb_t v, int n) {
-  while (n-- > 0) {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-}
+namespace {
 
-// Digits of v < 10^19.
-inline int digit_count(limb_t v) {
-  int n = 1;
-  while (n < kChunkDigits && v >= kPow10[n]) ++n;
-  return n;
+// Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
+// keeping only the limbs the width holds.
+[[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
+                                                std::int32_t width) {
+  const std::size_t n = limb::limbs_for(width);
+  ScratchArray<limb_t, kInlineLimbs> scratch(n);
+  limb_t* x = scratch.get();
+  std::size_t used = 0;
+  int k;
+  do {
+    limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
+    limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
+    if (carry != 0 && used < n) x[used++] = carry;
+  } while (k == kChunkDigits);
+  limb::store(dst, x, width);
+  return cursor;
 }
 
 }  // namespace
 
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width) {
-  if (width <= 8) {
-    limb_t v = 0;
-    while (is_digit(*cursor)) v = v * 10 + static_cast<limb_t>(*cursor++ - '0');
-    std::memcpy(dst, &v, static_cast<std::size_t>(width));  // only the low bytes count
-    return cursor;
-  }
-  const std::size_t n = limb::limbs_for(width);
-  ScratchArray<limb_t, kInlineLimbs> scratch(n);
-  limb_t* x = scratch.get();
-  std::size_t used = 0;  // limbs of x that may be non-zero
-  while (is_digit(*cursor)) {
-    limb_t chunk = 0;
-    int k = 0;
-    for (; k < kChunkDigits && is_digit(*cursor); ++k)
-      chunk = chunk * 10 + static_cast<limb_t>(*cursor++ - '0');
-    // x = x * 10^k + chunk, keeping only the limbs the width holds.
-    limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
-    if (carry != 0 && used < n) x[used++] = carry;
-  }
-  limb::store(dst, x, width);
+  if (width > 8) return wide_from_decimal(cursor, dst, width);
+  // A word holds the value; only its low `width` bytes count.
+  limb_t v = 0;
+  int k;
+  do {
+    limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
+    v = v * kPow10[k] + chunk;
+  } while (k == kChunkDigits);
+  std::memcpy(dst, &v, static_cast<std::size_t>(width));
   return cursor;
 }
 
@@ -126,7 +123,11 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
-  ScratchArray<char, 256> digits(num_decimal_capacity(width));
-  std::size_t len = num_to_decimal(number, width, digits.get());
-  std::fwrite(digits.get(), 1, len, stdout);
+  if (width <= 64) {  // the common case needs no heap and no zero fill
+    char text[3 * 64 + 1];
+    std::fwrite(text, 1, num_to_decimal(number, width, text), stdout);
+    return;
+  }
+  ScratchArray<char, 1> text(num_decimal_capacity(width));
+  std::fwrite(text.get(), 1, num_to_decimal(number, width, text.get()), stdout);
 }

@@ -1,0 +1,270 @@
+// Times every number routine at widths from 1 byte to 10^7 bytes and, in the
+// same run on the same operands, GMP's nearest low-level routine; then prints
+// the ratio ours/GMP per routine and width.
+//
+// Peers (GMP's mpn layer, the fastest thing it has for each job):
+//   num_add            mpn_add_n
+//   num_sub            mpn_sub_n
+//   num_mul            mpn_mul_n, the full 2n-limb product (the low-half
+//                      product mpn_mullo_n is not public in every GMP), so
+//                      the peer does more work than the width needs
+//   num_divmod         mpn_tdiv_qr; width-byte dividend, divisor of half the
+//                      width. Ours restores the dividend (which it overwrites
+//                      with the quotient) each time, inside the timing.
+//   num_from_decimal   mpn_set_str on the digit values (ASCII already
+//                      stripped for it); ours reads the ASCII digits.
+//   num_to_decimal     mpn_get_str, which destroys its input, so the peer
+//                      copies the value each time inside the timing. This is
+//                      num_print_decimal without the final write.
+// The digit runs are as long as the width holds: floor(8 width log10 2).
+//
+// Times are CPU times (the machine may be shared). Usual Google Benchmark
+// flags apply, e.g. --benchmark_filter=mul to run one routine, or
+// --benchmark_filter=-'(divmod|decimal).*/10000000/' to skip cells (names
+// end in /min_time:... at the largest widths); a cell with one side missing
+// shows "-".
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "number/limbs.h"
+#include "number/mul_internal.h"
+#include "number/num.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::int32_t kWidths[] = {1, 8, 32, 1000, 10000, 100000, 1000000, 10000000};
+const char* const kRoutines[] = {"num_add",    "num_sub",          "num_mul",
+                                 "num_divmod", "num_from_decimal", "num_to_decimal"};
+
+std::size_t limbs(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
+
+// Random bytes with a non-zero top byte, so GMP sees full-size operands.
+Bytes random_bytes(std::size_t width, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Bytes x(width);
+  for (auto& b : x) b = static_cast<std::uint8_t>(rng());
+  x[width - 1] |= 0x80;
+  x[0] |= 1;  // odd: repeated products keep their full size
+  return x;
+}
+
+// `width` bytes padded to whole limbs for GMP.
+std::vector<mp_limb_t> to_limbs(const Bytes& x) {
+  std::vector<mp_limb_t> v((x.size() + 7) / 8, 0);
+  std::memcpy(v.data(), x.data(), x.size());
+  return v;
+}
+
+std::string digit_run(std::int32_t width, std::uint64_t seed) {
+  const auto len = static_cast<std::size_t>(std::floor(8.0 * width * std::log10(2.0)));
+  std::mt19937_64 rng(seed);
+  std::string s(len ? len : 1, '0');
+  for (auto& c : s) c = static_cast<char>('0' + rng() % 10);
+  s[0] = static_cast<char>('1' + rng() % 9);
+  return s;
+}
+
+void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
+  const std::size_t n = static_cast<std::size_t>(w);
+  Bytes a = random_bytes(n, 1), b = random_bytes(n, 2), c(n);
+  if (routine == "num_add") {
+    for (auto _ : st) benchmark::DoNotOptimize(num_add(a.data(), b.data(), w, 0));
+  } else if (routine == "num_sub") {
+    for (auto _ : st) benchmark::DoNotOptimize(num_sub(a.data(), b.data(), w));
+  } else if (routine == "num_mul") {
+    // Each call leaves its first factor at zero: alternate the two buffers.
+    for (auto _ : st) {
+      num_mul(a.data(), b.data(), c.data(), w);
+      std::swap(a, c);
+      benchmark::ClobberMemory();
+    }
+  } else if (routine == "num_divmod") {
+    Bytes d = random_bytes((n + 1) / 2, 3);
+    d.resize(n, 0);
+    const Bytes dividend = a;
+    for (auto _ : st) {
+      std::memcpy(a.data(), dividend.data(), n);
+      num_divmod(a.data(), d.data(), c.data(), w);
+      benchmark::ClobberMemory();
+    }
+  } else if (routine == "num_from_decimal") {
+    const std::string digits = digit_run(w, 4);
+    for (auto _ : st) benchmark::DoNotOptimize(num_from_decimal(digits.c_str(), a.data(), w));
+  } else if (routine == "num_to_decimal") {
+    std::string out(num_decimal_capacity(w), '\0');
+    for (auto _ : st) benchmark::DoNotOptimize(num_to_decimal(a.data(), w, out.data()));
+  }
+}
+
+void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
+  const std::size_t n = static_cast<std::size_t>(w);
+  const mp_size_t ln = static_cast<mp_size_t>(limbs(w));
+  auto a = to_limbs(random_bytes(n, 1)), b = to_limbs(random_bytes(n, 2));
+  std::vector<mp_limb_t> r(2 * limbs(w) + 2);
+  if (routine == "num_add") {
+    for (auto _ : st) benchmark::DoNotOptimize(mpn_add_n(a.data(), a.data(), b.data(), ln));
+  } else if (routine == "num_sub") {
+    for (auto _ : st) benchmark::DoNotOptimize(mpn_sub_n(a.data(), a.data(), b.data(), ln));
+  } else if (routine == "num_mul") {
+    for (auto _ : st) {
+      mpn_mul_n(r.data(), a.data(), b.data(), ln);
+      benchmark::ClobberMemory();
+    }
+  } else if (routine == "num_divmod") {
+    auto d = to_limbs(random_bytes((n + 1) / 2, 3));
+    const mp_size_t dn = static_cast<mp_size_t>(d.size());
+    std::vector<mp_limb_t> q(static_cast<std::size_t>(ln - dn + 1));
+    for (auto _ : st) {
+      mpn_tdiv_qr(q.data(), r.data(), 0, a.data(), ln, d.data(), dn);
+      benchmark::ClobberMemory();
+    }
+  } else if (routine == "num_from_decimal") {
+    std::string digits = digit_run(w, 4);
+    for (auto& c : digits) c = static_cast<char>(c - '0');
+    // mpn_set_str may write one limb beyond what the value needs.
+    std::vector<mp_limb_t> x(digits.size() / 19 + 2);
+    for (auto _ : st)
+      benchmark::DoNotOptimize(mpn_set_str(
+          x.data(), reinterpret_cast<unsigned char*>(digits.data()), digits.size(), 10));
+  } else if (routine == "num_to_decimal") {
+    std::vector<unsigned char> out(num_decimal_capacity(w) + 1);
+    std::vector<mp_limb_t> x(a.size() + 1);
+    for (auto _ : st) {
+      std::memcpy(x.data(), a.data(), a.size() * sizeof(mp_limb_t));
+      benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), ln));
+    }
+  }
+}
+
+// Passes the runs to the console as usual and keeps each one's time per
+// iteration for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred && run.iterations > 0)
+        seconds_[run.run_name.function_name] = run.cpu_accumulated_time / run.iterations;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintTable() const {
+    std::printf("\nratio ours/GMP (CPU time per call; below 1 means ours is faster)\n%-18s",
+                "width (bytes)");
+    for (std::int32_t w : kWidths) std::printf("%10d", w);
+    std::printf("\n");
+    for (const char* routine : kRoutines) {
+      std::printf("%-18s", routine);
+      for (std::int32_t w : kWidths) {
+        auto o = seconds_.find(name(routine, "ours", w));
+        auto g = seconds_.find(name(routine, "gmp", w));
+        if (o == seconds_.end() || g == seconds_.end() || g->second <= 0) {
+          std::printf("%10s", "-");
+        } else {
+          std::printf("%10.2f", o->second / g->second);
+        }
+      }
+      std::printf("\n");
+    }
+    std::printf("\nseconds per call, ours / GMP\n");
+    for (const char* routine : kRoutines) {
+      for (std::int32_t w : kWidths) {
+        auto o = seconds_.find(name(routine, "ours", w));
+        auto g = seconds_.find(name(routine, "gmp", w));
+        if (o == seconds_.end() || g == seconds_.end()) continue;
+        std::printf("%-18s %9d  %.3e / %.3e\n", routine, w, o->second, g->second);
+      }
+    }
+  }
+
+  static std::string name(const std::string& routine, const char* side, std::int32_t w) {
+    return routine + "/" + side + "/" + std::to_string(w);
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+// The multiplication algorithms one by one at limb sizes, beside mpn_mul_n,
+// to place the thresholds in mul_internal.h (--benchmark_filter=algo).
+void register_algorithms() {
+  using namespace limb::detail;
+  for (std::size_t n :
+       {8, 16, 24, 32, 48, 64, 96, 128, 256, 512, 1024, 1500, 2048, 3000, 4096, 8192}) {
+    auto run = [n](benchmark::State& st, int algo) {
+      auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
+      std::vector<limb::limb_t> r(2 * n), work(ntt_mul_work(2 * n, n, n) + 8 * n + 64);
+      for (auto _ : st) {
+        switch (algo) {
+          case 0:
+            mpn_mul_n(r.data(), a.data(), b.data(), static_cast<mp_size_t>(n));
+            break;
+          case 1:
+            mul_basecase(r.data(), a.data(), n, b.data(), n);
+            break;
+          case 2:
+            karatsuba_mul_n(r.data(), a.data(), b.data(), n, work.data());
+            break;
+          case 3:
+            ntt_mul(r.data(), 2 * n, a.data(), n, b.data(), n, work.data());
+            break;
+          case 4:
+            mullo_basecase(r.data(), a.data(), n, b.data(), n, n);
+            break;
+          case 5:
+            limb::mullo(r.data(), a.data(), n, b.data(), n, n, work.data());
+            break;
+          case 6:
+            ntt_mul(r.data(), n, a.data(), n, b.data(), n, work.data());
+            break;
+        }
+        benchmark::ClobberMemory();
+      }
+    };
+    const char* names[] = {"gmp_mul_n",      "basecase", "karatsuba", "ntt",
+                           "mullo_basecase", "mullo",    "ntt_lo"};
+    for (int algo = 0; algo < 7; ++algo) {
+      if ((algo == 1 || algo == 4) && n > 512) continue;
+      if ((algo == 3 || algo == 6) && n < 256) continue;
+      benchmark::RegisterBenchmark(("algo/" + std::to_string(n) + "/" + names[algo]).c_str(),
+                                   [run, algo](benchmark::State& st) { run(st, algo); })
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_algorithms();
+  for (const char* routine : kRoutines) {
+    for (std::int32_t w : kWidths) {
+      const std::string r = routine;
+      for (const char* side : {"ours", "gmp"}) {
+        const bool is_ours = side[0] == 'o';
+        auto* b = benchmark::RegisterBenchmark(
+            TableReporter::name(r, side, w).c_str(),
+            [r, w, is_ours](benchmark::State& st) { is_ours ? ours(st, r, w) : gmp(st, r, w); });
+        b->Unit(benchmark::kMicrosecond);
+        if (w >= 1000000) b->MinTime(0.05);  // one or a few calls at the largest widths
+      }
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

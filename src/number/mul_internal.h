@@ -1,0 +1,40 @@
+// The multiplication algorithms behind limb::mul and limb::mullo, and the
+// sizes at which the dispatch in mul.cpp switches between them. Every routine
+// takes its scratch from the caller (`work`, sized by the matching *_work
+// function) so that one top-level call allocates at most once.
+#pragma once
+
+#include <cstddef>
+
+#include "number/limbs.h"
+
+namespace limb::detail {
+
+// Below this many limbs (the smaller operand) schoolbook multiplication wins.
+constexpr std::size_t kKaratsubaThreshold = 28;
+// Below this many limbs a low-half product is done by truncated schoolbook.
+constexpr std::size_t kMulloKaratsubaThreshold = 40;
+// From this many limbs (the smaller operand) the number-theoretic transform
+// beats Karatsuba.
+constexpr std::size_t kNttThreshold = 1600;
+// The same for low-half products, where Mulders' split saves a fifth of the
+// Karatsuba work and the transform saves nothing.
+constexpr std::size_t kMulloNttThreshold = 1800;
+
+// r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
+void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
+// r[0..n) = (a * b) mod B^n for 1 <= bn <= an <= n and an + bn > n.
+void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                    std::size_t n);
+
+// r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
+void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
+std::size_t karatsuba_mul_n_work(std::size_t n);
+
+// r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
+// rn <= an + bn and an, bn >= 1. r must not overlap a or b.
+void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+             std::size_t bn, limb_t* work);
+std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn);
+
+}  // namespace limb::detail

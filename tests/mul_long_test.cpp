@@ -1,0 +1,41 @@
+// Long random runs of limb::mul and limb::mullo against GMP: random sizes up
+// to a few transform lengths, random shapes, and a few products of a million
+// bytes and more. Labelled `long`; run in Release.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <random>
+
+#include "mul_cases.h"
+
+namespace {
+
+std::size_t random_size(std::mt19937_64& rng, std::size_t max) {
+  // Log-uniform, so small and large sizes both come up often.
+  const int bits = 1 + static_cast<int>(rng() % 64 % (std::bit_width(max)));
+  return 1 + rng() % std::min(max, std::size_t{1} << bits);
+}
+
+TEST(MulLong, RandomSizesMatchOracle) {
+  std::mt19937_64 rng(21);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t an = random_size(rng, 20000), bn = random_size(rng, 20000);
+    const int shape = static_cast<int>(rng() % kShapes);
+    check_mul(rng, an, bn, shape);
+    const std::size_t n = std::max(an, bn) + rng() % (std::min(an, bn) + 1);
+    check_mullo(rng, an, bn, n, shape);
+  }
+}
+
+TEST(MulLong, LargeProductsMatchOracle) {
+  std::mt19937_64 rng(22);
+  for (std::size_t n : {std::size_t{1} << 17, (std::size_t{1} << 17) + 1, std::size_t{300001}}) {
+    for (int shape : {1, 3, 8}) {
+      check_mul(rng, n, n - shape, shape);
+      check_mullo(rng, n, n, n, shape);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// limb::mul and limb::mullo against GMP's mpn_mul at sizes on both sides of
+// every algorithm threshold, balanced and unbalanced, and num_mul at widths
+// around the same thresholds (not multiples of 8 among them).
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gmp_oracle.h"
+#include "mul_cases.h"
+#include "number/limbs.h"
+#include "number/mul_internal.h"
+#include "number/num.h"
+#include "operands.h"
+
+namespace {
+
+using limb::limb_t;
+using namespace limb::detail;
+
+constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold, T = kNttThreshold,
+                      M = kMulloNttThreshold;
+
+TEST(Mul, FullProductMatchesOracle) {
+  std::mt19937_64 rng(11);
+  const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1},
+                                                       {3, 2},
+                                                       {K - 1, K - 1},
+                                                       {K, K},
+                                                       {K + 1, K + 1},
+                                                       {K, K - 1},
+                                                       {2 * K, K},
+                                                       {2 * K + 1, K},
+                                                       {5 * K + 3, K},
+                                                       {3 * K, 2 * K + 5},
+                                                       {4 * K + 1, 4 * K + 1},
+                                                       {T - 1, T - 1},
+                                                       {T, T},
+                                                       {T + 1, T + 1},
+                                                       {T, T - 1},
+                                                       {2 * T + 7, T},
+                                                       {3 * T, 40},
+                                                       {T + 3, 1},
+                                                       {5000, 4999}};
+  for (auto [an, bn] : sizes) {
+    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, an, bn, shape);
+  }
+}
+
+TEST(Mul, LowProductMatchesOracle) {
+  std::mt19937_64 rng(12);
+  struct Case {
+    std::size_t an, bn, n;
+  };
+  const Case cases[] = {{1, 1, 1},
+                        {2, 2, 2},
+                        {L - 1, L - 1, L - 1},
+                        {L, L, L},
+                        {L + 1, L + 1, L + 1},
+                        {3 * L, 3 * L, 3 * L},
+                        {5 * L + 1, 5 * L + 1, 5 * L + 1},
+                        {L, 3 * L, 3 * L},
+                        {3 * L - 2, 2 * L, 3 * L},
+                        {K, 200, 200},
+                        {150, 100, 200},
+                        {3, 200, 201},
+                        {90, 90, 500},
+                        {T - 1, T - 1, T - 1},
+                        {T, T, T},
+                        {T + 1, T + 1, T + 1},
+                        {M - 1, M - 1, M - 1},
+                        {M, M, M},
+                        {M + 1, M + 1, M + 1},
+                        {M + 1, M - 1, M + 1},
+                        {M, 100, M + 50},
+                        {M, T, 2 * M},
+                        {3000, 3001, 3001}};
+  for (const Case& c : cases) {
+    for (int shape = 0; shape < kShapes; ++shape) check_mullo(rng, c.an, c.bn, c.n, shape);
+  }
+}
+
+TEST(Mul, SquaresMatchOracle) {
+  // The transform path notices a == b and transforms once.
+  std::mt19937_64 rng(13);
+  for (std::size_t n : {T - 1, T, M, 2 * M + 1}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      std::vector<limb_t> a = shaped_limbs(rng, n, shape);
+      std::vector<limb_t> r(2 * n), want(2 * n);
+      limb::mul(r.data(), a.data(), n, a.data(), n);
+      mpn_sqr(want.data(), a.data(), static_cast<mp_size_t>(n));
+      ASSERT_EQ(r, want) << "n " << n << " shape " << shape;
+      limb::mullo(r.data(), a.data(), n, a.data(), n, n);
+      ASSERT_TRUE(std::equal(r.begin(), r.begin() + n, want.begin())) << "n " << n;
+    }
+  }
+}
+
+TEST(Mul, NumMulAtThresholdWidths) {
+  std::mt19937_64 rng(14);
+  const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1,
+                                8 * T - 1,       8 * T + 1, 8 * M - 1, 8 * M + 9};
+  for (std::size_t w : widths) {
+    for (int i = 0; i < 2 * kShapes; ++i) {
+      Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / 2 + rng() % 5);
+      Z za(a), zb(b), p;
+      mpz_mul(p.v, za.v, zb.v);
+      Bytes x = a, product(w, 0xA5);
+      num_mul(x.data(), b.data(), product.data(), static_cast<std::int32_t>(w));
+      ASSERT_EQ(product, p.bytes(w)) << "width " << w << " round " << i;
+      ASSERT_EQ(x, Bytes(w, 0));
+    }
+  }
+}
+
+}  // namespace
