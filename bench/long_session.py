@@ -1,7 +1,7 @@
 """Memory over long sessions: a million lines at width 8 and ten thousand at
 width 1000, every kind of line mixed in. Prints the process's resident and
-peak resident memory after the first lines and again after the last, which
-must match: nothing may grow with the number of lines.
+peak resident memory after the first thousand lines, after 1% and 10% of
+them and after the last: nothing may grow with the number of lines.
 
     python3 bench/long_session.py [build/fwcalc]
 """
@@ -68,21 +68,20 @@ def run(width, lines):
     p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
     start = time.time()
     p.stdin.write(b"%d\n" % width)
-    p.stdin.write(block)
-    p.stdin.flush()
-    settle(p.pid)
-    first = status(p.pid)
-    for _ in range(lines // 1000 - 1):
-        p.stdin.write(block)
-    p.stdin.flush()
-    settle(p.pid)
-    last = status(p.pid)
+    done = 0
+    report = []
+    checkpoints = sorted({max(1000, n) for n in (1000, lines // 100, lines // 10, lines)})
+    for mark in checkpoints:
+        while done < mark:
+            p.stdin.write(block)
+            done += 1000
+        p.stdin.flush()
+        settle(p.pid)
+        report.append("  after %d lines: %s" % (done, status(p.pid)))
     p.stdin.close()
     rc = p.wait()
     print("width %d, %d lines (%.1f s, status %d)" % (width, lines, time.time() - start, rc))
-    print("  after 1000 lines: %s" % first)
-    print("  after %d lines: %s" % (lines, last))
-
+    print("\n".join(report))
 
 if __name__ == "__main__":
     run(8, 1000000)
