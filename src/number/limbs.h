@@ -102,6 +102,6 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d);
 // overlap a, b or each other.
 void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
             limb_t* work);
-inline std::size_t divrem_work_size(std::size_t an, std::size_t bn) { return an + 1 + bn; }
+constexpr std::size_t divrem_work_size(std::size_t an, std::size_t bn) { return an + 1 + bn; }
 
 }  // namespace limb

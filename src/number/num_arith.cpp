@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/alloc.h"
+#include "number/divide.h"
 #include "number/limbs.h"
 #include "number/num.h"
 
@@ -52,6 +53,53 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
 inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   while (w > 0 && p[w - 1] == 0) --w;
   return (w + 7) / 8;
+}
+
+// limb::load and limb::store by words, for small widths where a memcpy of
+// variable length would be a library call.
+inline void load_limbs(limb_t* x, const std::uint8_t* p, std::size_t w) {
+  const std::size_t full = w / 8, part = w % 8;
+  for (std::size_t i = 0; i < full; ++i) x[i] = load_word(p + 8 * i);
+  if (part) x[full] = load_part(p + 8 * full, part);
+}
+inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
+  const std::size_t full = w / 8, part = w % 8;
+  for (std::size_t i = 0; i < full; ++i) store_word(p + 8 * i, x[i]);
+  if (part) store_part(p + 8 * full, x[full], part);
+}
+
+// num_divmod for width > 8 on limbs, with scratch of 4n limbs and the
+// division's work after them, whatever the scratch held.
+void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::int32_t width, limb_t* scratch) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t n = limb::limbs_for(width);
+  limb_t* x = scratch;
+  limb_t* y = x + n;
+  limb_t* q = y + n;
+  limb_t* r = q + n;
+  limb_t* work = r + n;
+  load_limbs(x, dividend, w);
+  load_limbs(y, divisor, w);
+  const std::size_t xn = limb::normalized(x, n);
+  const std::size_t yn = limb::normalized(y, n);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0, w);
+    return;
+  }
+  const std::size_t qn = xn - yn + 1;
+  limb::zero(q + qn, n - qn);
+  limb::zero(r + yn, n - yn);
+  limb::div_qr(q, r, x, xn, y, yn, work);
+  store_limbs(dividend, q, w);
+  store_limbs(remainder, r, w);
 }
 
 }  // namespace
@@ -159,32 +207,18 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     return;
   }
   const std::size_t n = limb::limbs_for(width);
-  ScratchArray<limb_t, 6 * kInlineLimbs + 1> scratch(6 * n + 1);
-  limb_t* x = scratch.get();
-  limb_t* y = x + n;
-  limb_t* q = y + n;
-  limb_t* r = q + n;
-  limb_t* work = r + n;  // 2n + 1 limbs
-  limb::load(x, dividend, width);
-  limb::load(y, divisor, width);
-  const std::size_t xn = limb::normalized(x, n);
-  const std::size_t yn = limb::normalized(y, n);
-  if (yn == 0) {
-    // Every trial subtraction of zero succeeds: all quotient bits are one.
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0xFF, w);
+  if (n <= kInlineLimbs) {
+    // Long division at most, in stack scratch that needs no clearing.
+    static_assert(kInlineLimbs < limb::kDivideConquerLimbs);
+    limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
+    divmod_limbs(dividend, divisor, remainder, width, scratch);
     return;
   }
-  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0, w);
-    return;
-  }
-  if (yn == 1) {
-    r[0] = limb::divrem_1(q, x, xn, y[0]);
-  } else {
-    limb::divrem(q, r, x, xn, y, yn, work);
-  }
-  limb::store(dividend, q, width);
-  limb::store(remainder, r, width);
+  // The operands' significant limbs, read off the bytes, size the one
+  // scratch block before anything is loaded.
+  const std::size_t xn = significant_limbs(dividend, w);
+  const std::size_t yn = significant_limbs(divisor, w);
+  const std::size_t work_size = xn >= yn && yn > 0 ? limb::div_qr_work_size(xn, yn) : 0;
+  ScratchArray<limb_t, 1> scratch(4 * n + work_size);
+  divmod_limbs(dividend, divisor, remainder, width, scratch.get());
 }

@@ -1,6 +1,9 @@
 // Decimal reading and writing of fixed-width numbers, 19 digits at a time:
 // 10^19 is the largest power of ten below 2^64, so each step is one pass of
-// single-word multiplication or division over the significant limbs.
+// single-word multiplication or division over the significant limbs. Long
+// numbers and long digit runs go to the divide-and-conquer routines of
+// radix.h instead, whose cost grows like that of a multiplication.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +11,7 @@
 #include "number/digits.h"
 #include "number/limbs.h"
 #include "number/num.h"
+#include "number/radix.h"
 
 namespace {
 
@@ -50,6 +54,18 @@ namespace {
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
                                                 std::int32_t width) {
   const std::size_t n = limb::limbs_for(width);
+  if (n >= limb::kFromDecimalChunks) {
+    const char* end = cursor;
+    while (is_digit(*end)) ++end;
+    const std::size_t len = static_cast<std::size_t>(end - cursor);
+    if (len >= kChunkDigits * limb::kFromDecimalChunks) {
+      ScratchArray<limb_t, 1> scratch(n + limb::from_decimal_work_size(n, len));
+      limb_t* x = scratch.get();
+      limb::from_decimal(x, n, cursor, len, x + n);
+      limb::store(dst, x, width);
+      return end;
+    }
+  }
   ScratchArray<limb_t, kInlineLimbs> scratch(n);
   limb_t* x = scratch.get();
   std::size_t used = 0;
@@ -78,28 +94,27 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
   return cursor;
 }
 
-std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
-  if (width <= 8) {
-    limb_t v = 0;
-    std::memcpy(&v, number, static_cast<std::size_t>(width));
-    if (v < kChunkBase) {
-      int d = digit_count(v);
-      put_digits(out + d, v, d);
-      return static_cast<std::size_t>(d);
-    }
-    out[0] = static_cast<char>('0' + v / kChunkBase);  // 2^64 < 2 * 10^19
-    put_digits(out + 1 + kChunkDigits, v % kChunkBase, kChunkDigits);
-    return 1 + kChunkDigits;
-  }
+namespace {
+
+// Limbs of scratch that writing a number of `width` bytes (width > 8) needs.
+std::size_t to_decimal_scratch(std::int32_t width) {
   const std::size_t n = limb::limbs_for(width);
   // x, then the base-10^19 chunks of the value, least significant first.
   // A chunk holds just over 63 bits, so 64n bits need at most n + n/63 + 1.
-  const std::size_t max_chunks = n + n / 63 + 1;
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(n + max_chunks);
-  limb_t* x = scratch.get();
+  std::size_t rest = n + n / 63 + 1;
+  if (n >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(n));
+  return n + rest;
+}
+
+// num_to_decimal with its scratch supplied: to_decimal_scratch(width) limbs.
+std::size_t to_decimal_with(const std::uint8_t* number, std::int32_t width, char* out,
+                            limb_t* scratch) {
+  const std::size_t n = limb::limbs_for(width);
+  limb_t* x = scratch;
   limb_t* chunks = x + n;
   limb::load(x, number, width);
   std::size_t used = limb::normalized(x, n);
+  if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, chunks);
   std::size_t count = 0;
   const limb_t inv = limb::reciprocal(kChunkBase);
   while (used > 0) {
@@ -122,12 +137,37 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
   return static_cast<std::size_t>(p - out);
 }
 
+std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t v = 0;
+  std::memcpy(&v, number, static_cast<std::size_t>(width));
+  if (v < kChunkBase) {
+    int d = digit_count(v);
+    put_digits(out + d, v, d);
+    return static_cast<std::size_t>(d);
+  }
+  out[0] = static_cast<char>('0' + v / kChunkBase);  // 2^64 < 2 * 10^19
+  put_digits(out + 1 + kChunkDigits, v % kChunkBase, kChunkDigits);
+  return 1 + kChunkDigits;
+}
+
+}  // namespace
+
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  if (width <= 8) return small_to_decimal(number, width, out);
+  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(width));
+  return to_decimal_with(number, width, out, scratch.get());
+}
+
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
   if (width <= 64) {  // the common case needs no heap and no zero fill
     char text[3 * 64 + 1];
     std::fwrite(text, 1, num_to_decimal(number, width, text), stdout);
     return;
   }
-  ScratchArray<char, 1> text(num_decimal_capacity(width));
-  std::fwrite(text.get(), 1, num_to_decimal(number, width, text.get()), stdout);
+  // The digits and the limbs share one block.
+  const std::size_t text_limbs = (num_decimal_capacity(width) + 7) / 8;
+  const std::size_t limbs = to_decimal_scratch(width);
+  ScratchArray<limb_t, 1> scratch(text_limbs + limbs);
+  char* text = reinterpret_cast<char*>(scratch.get() + limbs);
+  std::fwrite(text, 1, to_decimal_with(number, width, text, scratch.get()), stdout);
 }

@@ -1,0 +1,286 @@
+// Decimal conversion by divide and conquer.
+//
+// The powers P_k = 10^(19*2^k) end in 19*2^k zero bits, so each is kept
+// with its whole zero limbs cut off (P_k = P'_k * B^t_k): dividing by P_k
+// is dividing the number's limbs above t_k by the shorter P'_k, and
+// multiplying by P_k is multiplying by P'_k at an offset of t_k limbs.
+// This takes about a third off every product and every division.
+#include "number/radix.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "number/digits.h"
+#include "number/divide.h"
+
+namespace limb {
+
+namespace {
+
+constexpr int kChunkDigits = 19;
+constexpr limb_t kChunkBase = 10000000000000000000ull;  // 10^19, top bit set
+// Chunks that reading joins by single-limb steps before the halves are
+// joined by multiplication.
+constexpr std::size_t kJoinBaseChunks = 16;
+constexpr int kMaxPowers = 48;
+
+struct Powers {
+  const limb_t* p[kMaxPowers];  // P'_k
+  std::size_t pn[kMaxPowers];   // limbs of P'_k
+  std::size_t tz[kMaxPowers];   // zero limbs cut off P_k
+  int count;
+  // P'_k with its reciprocal, for the powers long enough to divide by
+  // Newton's method: one reciprocal serves every division by that power.
+  PreparedDivisor prepared[kMaxPowers];
+  bool has_prepared[kMaxPowers];
+  std::size_t full(int k) const { return pn[k] + tz[k]; }
+};
+
+// Limbs that build_powers needs when no power it keeps exceeds `limit` + 1 limbs.
+std::size_t powers_area_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
+
+// Builds P_0 .. P_{levels-1} in `area`, stopping early before a power whose
+// square could exceed `limit` limbs. mw: mul_work_bound(limit + 1) limbs.
+void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_t* mw) {
+  area[0] = kChunkBase;
+  pw.p[0] = area;
+  pw.pn[0] = 1;
+  pw.tz[0] = 0;
+  pw.count = 1;
+  for (bool& h : pw.has_prepared) h = false;
+  limb_t* next = area + 1;
+  while (pw.count < levels && pw.count < kMaxPowers) {
+    const int k = pw.count - 1;
+    if (2 * pw.full(k) - 1 > limit) break;
+    const std::size_t an = pw.pn[k];
+    mul(next, pw.p[k], an, pw.p[k], an, mw);
+    std::size_t z = 0;
+    while (next[z] == 0) ++z;
+    copy(next, next + z, 2 * an - z);
+    pw.p[pw.count] = next;
+    pw.pn[pw.count] = normalized(next, 2 * an - z);
+    pw.tz[pw.count] = 2 * pw.tz[k] + z;
+    next += pw.pn[pw.count];
+    ++pw.count;
+  }
+}
+
+// r = a * b with the longer operand first, as the multiplication prefers.
+inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                    limb_t* mw) {
+  if (an >= bn) {
+    mul(r, a, an, b, bn, mw);
+  } else {
+    mul(r, b, bn, a, an, mw);
+  }
+}
+
+// Digits of x[0..xn) (which becomes zero) into out: exactly `pad` digits
+// if pad > 0 (x < 10^pad), else without leading zeros, "0" for zero.
+std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_t pad) {
+  char buf[20 * kToDecimalLimbs + 2 * kChunkDigits];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  const limb_t inv = reciprocal(kChunkBase);
+  xn = normalized(x, xn);
+  while (xn > 0) {
+    limb_t r = 0;
+    for (std::size_t i = xn; i-- > 0;) x[i] = div_2by1(r, x[i], kChunkBase, inv, &r);
+    digits::put_digits(p, r, kChunkDigits);
+    p -= kChunkDigits;
+    if (x[xn - 1] == 0) --xn;
+  }
+  while (p < end && *p == '0') ++p;
+  std::size_t got = static_cast<std::size_t>(end - p);
+  if (pad > 0) {
+    std::memset(out, '0', pad - got);
+    std::memcpy(out + pad - got, p, got);
+    return pad;
+  }
+  if (got == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  std::memcpy(out, p, got);
+  return got;
+}
+
+// As to_decimal_basecase, splitting x by the largest power that leaves a
+// quotient at least as long as the remainder. `work` gets the quotient, the
+// remainder and the division's scratch; the halves recurse above them.
+std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad, const Powers& pw,
+                           limb_t* work) {
+  xn = normalized(x, xn);
+  if (xn < kToDecimalLimbs) return to_decimal_basecase(x, xn, out, pad);
+  int k = 0;
+  while (k + 1 < pw.count && 2 * pw.full(k + 1) <= xn + 1) ++k;
+  const std::size_t t = pw.tz[k], pn = pw.pn[k], fl = t + pn;
+  const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
+  const std::size_t qn = xn - fl + 1;
+  limb_t* q = work;
+  limb_t* r = q + qn;
+  limb_t* rest = r + fl;
+  if (pw.has_prepared[k]) {
+    div_qr_prepared(q, r + t, x + t, xn - t, pw.prepared[k], rest);
+  } else {
+    div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, rest);
+  }
+  copy(r, x, t);
+  std::size_t high = pad > 0 ? pad - low_digits : 0;
+  high = to_decimal_rec(q, qn, out, high, pw, rest);
+  // A low half of zero limbs still fills its places with zeros.
+  return high + to_decimal_rec(r, fl, out + high, low_digits, pw, rest);
+}
+
+std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
+
+// Value of the 19-digit chunk that ends `i` chunks from the end of p[0..len).
+inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
+  std::size_t hi = len - kChunkDigits * i;
+  std::size_t lo = hi > static_cast<std::size_t>(kChunkDigits) ? hi - kChunkDigits : 0;
+  limb_t v = 0;
+  for (std::size_t j = lo; j < hi; ++j) v = v * 10 + static_cast<limb_t>(p[j] - '0');
+  return v;
+}
+
+// d[0..rn) = (hi * P_j + lo) mod B^rn, where lo has b limbs, hi hn limbs,
+// b < rn <= b + hn. d must not overlap hi or lo.
+void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const limb_t* lo,
+          std::size_t b, const Powers& pw, int j, limb_t* mw) {
+  const std::size_t t = pw.tz[j], pn = pw.pn[j];
+  const std::size_t m = rn - t;  // product limbs kept
+  hn = normalized(hi, hn);
+  copy(d, lo, t);
+  if (hn == 0) {
+    copy(d + t, lo + t, b - t);
+    zero(d + b, rn - b);
+    return;
+  }
+  if (pn + hn <= m) {
+    mul_any(d + t, pw.p[j], pn, hi, hn, mw);
+    zero(d + t + pn + hn, m - pn - hn);
+  } else {
+    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m, mw);
+  }
+  limb_t carry = add_n(d + t, d + t, lo + t, b - t);
+  add_1(d + b, d + b, rn - b, carry);
+}
+
+// The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
+// a[0..s) and b[0..s); returns the array that holds it, in its low
+// min(chunks, n) limbs.
+limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
+                     const Powers& pw, limb_t* mw) {
+  const std::size_t cc = (len + kChunkDigits - 1) / kChunkDigits;
+  for (std::size_t first = 0; first < cc; first += kJoinBaseChunks) {
+    const std::size_t last = first + kJoinBaseChunks < cc ? first + kJoinBaseChunks : cc;
+    limb_t* v = a + first;
+    std::size_t used = 0;
+    // The top chunk, the only one that may be short, comes in first.
+    for (std::size_t i = last; i-- > first;) {
+      limb_t carry = mul_1(v, v, used, kChunkBase, chunk_value(p, len, i));
+      if (carry != 0) v[used++] = carry;
+    }
+    zero(v + used, last - first - used);
+  }
+  limb_t* src = a;
+  limb_t* dst = b;
+  int j = 0;
+  while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
+  for (std::size_t bl = kJoinBaseChunks; bl < cc; bl *= 2, ++j) {
+    const std::size_t blocks = (cc + bl - 1) / bl;
+    std::size_t i = 0;
+    for (; i + 1 < blocks; i += 2) {
+      const std::size_t hn = cc - (i + 1) * bl < bl ? cc - (i + 1) * bl : bl;
+      const std::size_t rn = bl + hn < n ? bl + hn : n;
+      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, mw);
+      zero(dst + i * bl + rn, bl + hn - rn);
+    }
+    if (i < blocks) copy(dst + i * bl, src + i * bl, cc - i * bl);
+    limb_t* swap = src;
+    src = dst;
+    dst = swap;
+  }
+  return src;
+}
+
+// Chunks per segment: a power of two, at least the width's limbs unless
+// the whole run is shorter.
+std::size_t segment_chunks(std::size_t n, std::size_t len) {
+  const std::size_t cc = (len + kChunkDigits - 1) / kChunkDigits;
+  std::size_t s = kJoinBaseChunks;
+  while (s < n && s < cc) s *= 2;
+  return s;
+}
+
+}  // namespace
+
+std::size_t to_decimal_work_size(std::size_t xn) {
+  // The recursion keeps quotient and remainder (xn + 1 limbs) per level,
+  // shrinking by a quarter or more each time, above the next level's needs;
+  // the largest division's scratch, or the squaring of the powers, comes
+  // on top of that.
+  const std::size_t limit = to_decimal_limit(xn);
+  return 3 * powers_area_size(limit) + 4 * xn + 512 +
+         std::max(div_qr_work_bound(xn, limit + 1), mul_work_bound(limit + 1));
+}
+
+std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, limb_t* work) {
+  Powers pw;
+  const std::size_t limit = to_decimal_limit(xn);
+  limb_t* store = work + powers_area_size(limit);  // the prepared powers
+  limb_t* rest = store + 2 * powers_area_size(limit);
+  build_powers(pw, work, kMaxPowers, limit, rest);
+  for (int k = 0; k < pw.count; ++k) {
+    pw.has_prepared[k] = pw.pn[k] >= kReciprocalPowerLimbs;
+    if (!pw.has_prepared[k]) continue;
+    prepare_divisor(pw.prepared[k], store, pw.p[k], pw.pn[k], rest);
+    store += prepared_divisor_size(pw.pn[k]);
+  }
+  return to_decimal_rec(x, xn, out, 0, pw, rest);
+}
+
+std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
+  const std::size_t s = segment_chunks(n, len);
+  return 2 * n + 2 * s + powers_area_size(s / 2) + std::max(mul_work_bound(s), mullo_work_bound(n));
+}
+
+void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb_t* work) {
+  const std::size_t s = segment_chunks(n, len);
+  int levels = 0;
+  while ((std::size_t{1} << levels) < s) ++levels;
+  limb_t* mult = work;   // n limbs: 10^(19 s) mod B^n
+  limb_t* y = mult + n;  // n limbs
+  limb_t* a = y + n;     // s limbs
+  limb_t* b = a + s;     // s limbs
+  limb_t* area = b + s;
+  limb_t* mw = area + powers_area_size(s / 2);  // for every multiplication
+  Powers pw;
+  build_powers(pw, area, levels, s / 2, mw);
+
+  // Segments of 19 s digits from the end; the first, at the start of the
+  // run, takes what is left over.
+  const std::size_t seg = kChunkDigits * s;
+  const std::size_t first = len - seg * ((len - 1) / seg);
+  const std::size_t cc = (first + kChunkDigits - 1) / kChunkDigits;
+  limb_t* v = join_segment(p, first, n, a, b, pw, mw);
+  const std::size_t vn = cc < n ? cc : n;
+  copy(x, v, vn);
+  zero(x + vn, n - vn);
+  if (first == len) return;
+
+  // More segments means s >= n: each later one shifts x by 10^(19 s),
+  // which is P_{levels-1}^2, of which only the low n limbs matter.
+  const int k = levels - 1;
+  const std::size_t t2 = 2 * pw.tz[k];
+  const std::size_t mn = t2 < n ? n - t2 : 0;  // limbs of the multiplier above its zeros
+  if (mn > 0) mullo(mult, pw.p[k], pw.pn[k], pw.p[k], pw.pn[k], mn, mw);
+  for (std::size_t at = first; at < len; at += seg) {
+    zero(y, t2 < n ? t2 : n);
+    if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, mw);
+    v = join_segment(p + at, seg, n, a, b, pw, mw);
+    add_n(x, y, v, n);
+  }
+}
+
+}  // namespace limb

@@ -1,0 +1,338 @@
+// Division and decimal conversion of long numbers against GMP, at sizes on
+// both sides of every threshold where an algorithm takes over, with
+// operands shaped to hit the quotient corrections, the zero-limb cut of the
+// powers of ten, empty digit blocks and wrapping of over-long digit runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gmp_oracle.h"
+#include "long_operands.h"
+#include "number/divide.h"
+#include "number/num.h"
+#include "number/radix.h"
+#include "operands.h"
+
+namespace {
+
+using limb::limb_t;
+using Limbs = std::vector<limb_t>;
+
+constexpr std::size_t kDC = limb::kDivideConquerLimbs;
+
+void set_limbs(Z& z, const Limbs& x) { mpz_import(z.v, x.size(), -1, 8, 0, 0, x.data()); }
+
+Limbs limbs_of(const Z& z, std::size_t n) {
+  Limbs x(n + 1, 0);  // one spare: mpz_export writes whole limbs
+  std::size_t count = 0;
+  if (mpz_sgn(z.v)) mpz_export(x.data(), &count, -1, 8, 0, 0, z.v);
+  EXPECT_LE(count, n);
+  x.resize(n);
+  return x;
+}
+
+// A divisor of exactly bn limbs: top bit set or clear, powers of two and
+// their neighbours, long runs of ones.
+Limbs shaped_divisor(std::mt19937_64& rng, std::size_t bn, int shape) {
+  Limbs d(bn);
+  for (auto& l : d) l = rng();
+  const int top_bit = static_cast<int>(rng() % 64);
+  switch (shape) {
+    case 0:  // random, top bit set: no normalising shift
+      d[bn - 1] |= limb_t{1} << 63;
+      break;
+    case 1:  // a short top limb: a large shift
+      d[bn - 1] = 1 + rng() % 255;
+      break;
+    case 2:  // a power of two
+      std::fill(d.begin(), d.end(), 0);
+      d[bn - 1] = limb_t{1} << top_bit;
+      break;
+    case 3:  // just below a power of two: all ones
+      std::fill(d.begin(), d.end(), ~limb_t{0});
+      d[bn - 1] >>= top_bit;
+      break;
+    case 4:  // just above a power of two
+      std::fill(d.begin(), d.end(), 0);
+      d[bn - 1] = limb_t{1} << top_bit;
+      d[0] |= 1 + rng() % 7;
+      break;
+    case 5:  // top half all ones over random low limbs
+      for (std::size_t i = bn / 2; i < bn; ++i) d[i] = ~limb_t{0};
+      break;
+    default:  // top limb 2^63 over zeros and a random low half
+      for (std::size_t i = bn / 2; i < bn; ++i) d[i] = 0;
+      d[bn - 1] = limb_t{1} << 63;
+      break;
+  }
+  return d;
+}
+constexpr int kDivisorShapes = 7;
+
+// A dividend of an limbs for divisor d: random, all ones, a power of two,
+// a maximal or a zero remainder, or a high part just below d, whose
+// quotient limbs are all near B - 1 and whose estimates saturate.
+Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int shape) {
+  const std::size_t bn = d.size();
+  Limbs a(an);
+  for (auto& l : a) l = rng();
+  Z zd, za;
+  set_limbs(zd, d);
+  switch (shape) {
+    case 0:
+      break;
+    case 1:
+      std::fill(a.begin(), a.end(), ~limb_t{0});
+      break;
+    case 2:
+      std::fill(a.begin(), a.end(), 0);
+      a[an - 1] = limb_t{1} << (rng() % 64);
+      break;
+    case 3:    // q * d + (d - 1), q below B^(an - bn): the largest remainder
+    case 4: {  // q * d: remainder zero
+      Limbs q(an - bn + 1);
+      for (auto& l : q) l = rng();
+      q.back() = 0;
+      if (an > bn) q[an - bn - 1] >>= 1 + rng() % 63;
+      Z zq;
+      set_limbs(zq, q);
+      mpz_mul(za.v, zq.v, zd.v);
+      if (shape == 3) {
+        mpz_add(za.v, za.v, zd.v);
+        mpz_sub_ui(za.v, za.v, 1);
+      }
+      mpz_fdiv_r_2exp(za.v, za.v, 64 * an);
+      a = limbs_of(za, an);
+      break;
+    }
+    default: {  // (d - 1) * B^(an - bn) + random low limbs
+      mpz_sub_ui(za.v, zd.v, 1);
+      mpz_mul_2exp(za.v, za.v, 64 * (an - bn));
+      Limbs low(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(an - bn));
+      Z zl;
+      set_limbs(zl, low);
+      mpz_add(za.v, za.v, zl.v);
+      a = limbs_of(za, an);
+      break;
+    }
+  }
+  return a;
+}
+constexpr int kDividendShapes = 6;
+
+TEST(LongDivision, QuotientAndRemainderMatchOracle) {
+  // (dividend limbs, divisor limbs): balanced and unbalanced, quotients
+  // shorter and longer than the divisor, on both sides of the threshold,
+  // and divisors whose reciprocals take one, two and three Newton steps.
+  const std::pair<std::size_t, std::size_t> sizes[] = {{2 * kDC - 2, kDC - 1},
+                                                       {2 * kDC, kDC},
+                                                       {2 * kDC + 1, kDC + 1},
+                                                       {kDC + kDC - 1, kDC},
+                                                       {2 * kDC + 1, kDC + 2},
+                                                       {4 * kDC + 3, 2 * kDC + 1},
+                                                       {5 * kDC, 3 * kDC},
+                                                       {3 * kDC + 5, 2 * kDC},
+                                                       {6 * kDC, 2 * kDC},
+                                                       {11 * kDC + 7, kDC + 2},
+                                                       {9 * kDC + 1, 4 * kDC},
+                                                       {kDC + 9, 9},
+                                                       {40 * kDC + 3, 17 * kDC + 5},
+                                                       {250, 127},
+                                                       {700, 300},
+                                                       {1203, 601},
+                                                       {2, 2},
+                                                       {3, 2},
+                                                       {9, 2},
+                                                       {3 * kDC, 2}};
+  std::mt19937_64 rng(11);
+  for (auto [an, bn] : sizes) {
+    for (int ds = 0; ds < kDivisorShapes; ++ds) {
+      for (int as = 0; as < kDividendShapes; ++as) {
+        Limbs b = shaped_divisor(rng, bn, ds);
+        Limbs a = shaped_dividend(rng, an, b, as);
+        std::size_t an_used = limb::normalized(a.data(), an);
+        if (an_used < bn) continue;  // the callers never divide a shorter number
+        const Limbs a_before = a, b_before = b;
+        Z za, zb, zq, zr;
+        set_limbs(za, a);
+        set_limbs(zb, b);
+        mpz_tdiv_qr(zq.v, zr.v, za.v, zb.v);
+        const std::size_t qn = an_used - bn + 1;
+
+        Limbs q(qn, 0x5A5A), r(bn, 0xA5A5);
+        Limbs work(limb::div_qr_work_size(an_used, bn), 0xFF);
+        limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn, work.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(r, limbs_of(zr, bn)) << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(a, a_before);
+        ASSERT_EQ(b, b_before);
+        if (bn < kDC) continue;
+
+        // The same through a prepared reciprocal, as for any size.
+        limb::PreparedDivisor pd;
+        Limbs store(limb::prepared_divisor_size(bn), 0x77);
+        Limbs pwork(std::max(limb::prepare_divisor_work_size(bn),
+                             limb::div_qr_prepared_work_size(an_used, bn)),
+                    0x99);
+        limb::prepare_divisor(pd, store.data(), b.data(), bn, pwork.data());
+        std::fill(q.begin(), q.end(), 0x1234);
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(r, limbs_of(zr, bn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(a, a_before);
+
+        // A reciprocal a few units off costs correction steps, not results.
+        limb_t* inv = store.data() + bn;
+        if ((ds + as) % 2) {
+          limb::add_1(inv, inv, bn + 1, 5);
+        } else {
+          limb::sub_1(inv, inv, bn + 1, 5);
+        }
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        ASSERT_EQ(q, limbs_of(zq, qn)) << "off by 5 " << an << "/" << bn;
+        ASSERT_EQ(r, limbs_of(zr, bn)) << "off by 5 " << an << "/" << bn;
+      }
+    }
+  }
+}
+
+TEST(LongDivision, ScratchBoundsCoverTheExactSizes) {
+  // The conversions size their one block with these bounds before the
+  // operands' exact sizes are known.
+  std::mt19937_64 rng(15);
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t len = 2 + rng() % (i < 2000 ? 6000 : 400000);
+    const std::size_t bn = 1 + rng() % (len - 1), an = len - bn;
+    ASSERT_LE(limb::mul_work_size(an, bn), limb::mul_work_bound(len)) << an << "x" << bn;
+    const std::size_t n = std::max(an, bn) + rng() % len;
+    ASSERT_LE(limb::mullo_work_size(an, bn, n), limb::mullo_work_bound(n)) << an << "x" << bn;
+    if (an >= bn) {
+      ASSERT_LE(limb::div_qr_work_size(an, bn), limb::div_qr_work_bound(an, bn)) << an << "/" << bn;
+    }
+  }
+}
+
+// Widths (bytes) on both sides of the division and conversion thresholds,
+// most of them not multiples of 8.
+std::vector<std::size_t> threshold_widths() {
+  std::vector<std::size_t> w;
+  for (std::size_t limbs : {kDC, 2 * kDC, limb::kToDecimalLimbs, limb::kFromDecimalChunks}) {
+    w.push_back(8 * limbs - 9);
+    w.push_back(8 * limbs - 1);
+    w.push_back(8 * limbs + 3);
+  }
+  w.push_back(20001);
+  return w;
+}
+
+TEST(LongDivision, NumDivmodKeepsItsContract) {
+  std::mt19937_64 rng(12);
+  for (std::size_t w : threshold_widths()) {
+    const auto width = static_cast<std::int32_t>(w);
+    for (int i = 0; i < 3 * kShapes; ++i) {
+      Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / kShapes + rng() % 7);
+      // Divisors of every length, the dividend's included.
+      std::fill(b.begin() + static_cast<std::ptrdiff_t>(1 + rng() % w), b.end(), 0);
+      Z za(a), zb(b), zq, zr;
+      Bytes x = a, rem(w, 0x3C);
+      const Bytes b_before = b;
+      num_divmod(x.data(), b.data(), rem.data(), width);
+      if (mpz_sgn(zb.v) == 0) {
+        ASSERT_EQ(x, Bytes(w, 0xFF));
+        ASSERT_EQ(rem, a);
+      } else {
+        mpz_fdiv_qr(zq.v, zr.v, za.v, zb.v);
+        ASSERT_EQ(x, zq.bytes(w)) << "width " << w << " round " << i;
+        ASSERT_EQ(rem, zr.bytes(w)) << "width " << w << " round " << i;
+      }
+      ASSERT_EQ(b, b_before);
+    }
+  }
+}
+
+std::string to_decimal(const Bytes& a) {
+  const auto width = static_cast<std::int32_t>(a.size());
+  std::string text(num_decimal_capacity(width), '?');
+  text.resize(num_to_decimal(a.data(), width, text.data()));
+  return text;
+}
+
+TEST(LongDecimal, WritingMatchesOracle) {
+  std::mt19937_64 rng(13);
+  for (std::size_t w : threshold_widths()) {
+    for (int i = 0; i < 2 * kShapes; ++i) {
+      Bytes a = shaped_operand(rng, w, i);
+      ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " shape " << i;
+    }
+    for (int i = 0; i < kDecimalShapes; ++i) {
+      Z z;
+      decimal_shaped(rng, w, i, z);
+      Bytes a = z.bytes(w);
+      ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " decimal shape " << i;
+    }
+  }
+}
+
+TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
+  // Wide enough that the largest powers of ten are divided by through
+  // their reciprocals, each reused by all the divisions of its level.
+  const std::size_t w = 8 * 5 * limb::kReciprocalPowerLimbs + 3;
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < kDecimalShapes + 2; ++i) {
+    Z z;
+    if (i < kDecimalShapes) {
+      decimal_shaped(rng, w, i, z);
+    } else {
+      Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
+      mpz_set(z.v, r.v);
+    }
+    Bytes a = z.bytes(w);
+    ASSERT_EQ(to_decimal(a), Z(a).str()) << "shape " << i;
+  }
+}
+
+// Reads `digits` at width w and compares with the oracle's value mod 256^w.
+void expect_reads(const std::string& digits, std::size_t w) {
+  Z z;
+  if (!digits.empty()) mpz_set_str(z.v, digits.c_str(), 10);
+  Bytes out(w, 0xC3);
+  const std::string line = digits + ")";
+  const char* end = num_from_decimal(line.c_str(), out.data(), static_cast<std::int32_t>(w));
+  ASSERT_EQ(end, line.c_str() + digits.size()) << "width " << w;
+  ASSERT_EQ(out, z.bytes(w)) << "width " << w << ", " << digits.size() << " digits";
+}
+
+TEST(LongDecimal, ReadingMatchesOracle) {
+  std::mt19937_64 rng(14);
+  for (std::size_t w : threshold_widths()) {
+    const std::size_t n = (w + 7) / 8;
+    // Chunks per segment of the long-run reader, and so the run lengths
+    // where segments begin.
+    std::size_t seg = 16;
+    while (seg < n) seg *= 2;
+    const std::size_t lengths[] = {19 * limb::kFromDecimalChunks - 1,
+                                   19 * limb::kFromDecimalChunks,
+                                   19 * limb::kFromDecimalChunks + 1,
+                                   19 * seg,
+                                   19 * seg + 1,
+                                   2 * 19 * seg + 18,
+                                   10 * w + 99,
+                                   24 * 3 * w};
+    for (std::size_t len : lengths) {
+      for (int shape = 0; shape < 4; ++shape)
+        expect_reads(digit_run(rng, len, shape, static_cast<int>(rng() % 3)), w);
+    }
+    // Round trips through both directions, zeros in the middle included.
+    for (int i = 0; i < kDecimalShapes; ++i) {
+      Z z;
+      decimal_shaped(rng, w, i, z);
+      expect_reads(to_decimal(z.bytes(w)), w);
+    }
+  }
+}
+
+}  // namespace
