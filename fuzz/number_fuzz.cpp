@@ -1,17 +1,21 @@
-// The number routines against GMP at widths from 1 to 384 bytes, and now and
-// then at 12800 to 15999 bytes, where multiplication changes method (there
-// only addition, subtraction and multiplication are checked). Each
+// The number routines against GMP at widths from 1 to 384 bytes. Each
 // input gives a width and two operands; every routine runs on them and every
 // result, carry and borrow is compared with GMP, together with the rules for
 // each buffer: outputs ignore what they held, inputs stay as they were, the
 // first factor of num_mul ends at zero. Every buffer is a block of its exact
 // size, so a read or write outside it is caught by the sanitizer.
 //
-// Input layout: two bytes of width, one byte of flags (the top bit picks the
-// wide range), then the bytes of the two operands (split in the middle). An
-// operand shorter than the width is filled up with zeros, ones or copies of
-// itself, and may sit at the top of the number instead of the bottom, which
-// gives long runs of 0 and 1 bits and divisors of every length.
+// Built with NUMBER_FUZZ_WIDE (the target number_wide_fuzz), the widths are
+// 12800 to 15999 bytes instead, around 1600 and 1800 limbs where the product
+// and the short product change method, and only addition, subtraction and
+// multiplication are checked: at these widths every run is thousands of
+// times slower, so the two ranges are fuzzed apart.
+//
+// Input layout: two bytes of width, one byte of flags, then the bytes of the
+// two operands (split in the middle). An operand shorter than the width is
+// filled up with zeros, ones or copies of itself, and may sit at the top of
+// the number instead of the bottom, which gives long runs of 0 and 1 bits
+// and divisors of every length.
 #include <gmp.h>
 
 #include <cstdint>
@@ -26,10 +30,15 @@
 
 namespace {
 
-constexpr std::size_t kMaxWidth = 384;
-// Widths of the second range: around 1600 and 1800 limbs.
-constexpr std::size_t kWideFrom = 12800;
-constexpr std::size_t kWideCount = 3200;
+#ifdef NUMBER_FUZZ_WIDE
+constexpr bool kWide = true;
+constexpr std::size_t kMinWidth = 12800;
+constexpr std::size_t kWidths = 3200;
+#else
+constexpr bool kWide = false;
+constexpr std::size_t kMinWidth = 1;
+constexpr std::size_t kWidths = 384;
+#endif
 
 // A heap block of exactly n bytes, so the sanitizer sees its edges.
 struct Block {
@@ -128,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const unsigned flags = data[2];
   const std::size_t raw = data[0] | static_cast<std::size_t>(data[1]) << 8;
-  const std::size_t w = (flags & 0x80) ? kWideFrom + raw % kWideCount : 1 + raw % kMaxWidth;
+  const std::size_t w = kMinWidth + raw % kWidths;
   data += 3;
   size -= 3;
   const std::size_t half = size / 2;
@@ -171,9 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (product.bytes() != p.bytes(w)) fail("num_mul", w);
     if (x.bytes() != Bytes(w, 0) || y.bytes() != b) fail("num_mul (its operands)", w);
   }
-  // At the wide widths only multiplication is of interest; quadratic
-  // division and decimal conversion there would slow every run down.
-  if (flags & 0x80) return 0;
+  if (kWide) return 0;
   {  // Division, both ways round.
     for (int k = 0; k < 2; ++k) {
       const Bytes& n = k ? b : a;
