@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // Returns a new block of `size` zero bytes (a valid block for 0). Never
 // returns without one: when the memory cannot be had it writes
@@ -13,6 +14,13 @@
 // was widened to 64 bits arrives as 2^64 + size and always fails.
 // The caller releases the block with std::free.
 void* alloc_zeroed(std::uint64_t size);
+
+// Owns a block from alloc_zeroed and releases it with std::free.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using OwnedBlock = std::unique_ptr<T[], FreeDeleter>;
 
 // A zero-filled array of `n` elements that lives as long as the object.
 // Up to kInline elements live in the object itself (so small widths never

@@ -1,11 +1,23 @@
 #include "driver/session.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "driver/alloc.h"
 #include "driver/line_reader.h"
 #include "expr/eval.h"
 #include "number/num.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FWCALC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FWCALC_ASAN 1
+#endif
+#endif
+#ifdef FWCALC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -17,6 +29,38 @@ constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 constexpr int kWidthLineCapacity = 100;
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The status for the end of input: 0, unless standard output has failed
+// (closed, or a full disk), in which case the results were lost.
+int status_at_end() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }
+
+// In a build with AddressSanitizer, the bytes of the line buffer after the
+// current line's terminating NUL are unreadable while the line is evaluated,
+// so a parser that strays past the end of its line is caught although the
+// buffer itself goes on. In other builds this does nothing.
+class LineTailGuard {
+ public:
+  LineTailGuard(char* line, std::size_t capacity) : line_(line), capacity_(capacity) {}
+  ~LineTailGuard() { open(); }
+  LineTailGuard(const LineTailGuard&) = delete;
+  LineTailGuard& operator=(const LineTailGuard&) = delete;
+
+  void seal() {
+#ifdef FWCALC_ASAN
+    const std::size_t used = std::strlen(line_) + 1;
+    ASAN_POISON_MEMORY_REGION(line_ + used, capacity_ - used);
+#endif
+  }
+  void open() {
+#ifdef FWCALC_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(line_, capacity_);
+#endif
+  }
+
+ private:
+  char* line_;
+  std::size_t capacity_;
+};
 
 }  // namespace
 
@@ -39,7 +83,7 @@ int run_session(LineReader& in) {
   for (;;) {
     std::fputs(kWidthPrompt, stdout);
     char width_line[kWidthLineCapacity];
-    if (!in.read_line(width_line, kWidthLineCapacity)) return 0;
+    if (!in.read_line(width_line, kWidthLineCapacity)) return status_at_end();
     width = parse_width(width_line);
     if (width < 0) {
       // Not rejected as such: no allocation can satisfy 2^64 + width, so
@@ -48,18 +92,28 @@ int run_session(LineReader& in) {
     }
     if (width >= 1 && width <= kMaxWidth) break;
     std::fputs("*** width must be 1 to 214748354\n", stdout);
+    if (std::ferror(stdout)) return 1;
   }
 
-  auto* result = static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width)));
+  // Both live for the rest of the session; they are released when it ends,
+  // so a leak check at exit sees every block accounted for.
+  OwnedBlock<std::uint8_t> result(
+      static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
   const std::int32_t capacity = 10 * width + 100;
-  auto* line = static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity)));
-  // Both live until the process ends.
+  OwnedBlock<char> line(static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
+
+  LineTailGuard guard(line.get(), static_cast<std::size_t>(capacity));
 
   for (;;) {
     std::fputs(kInputPrompt, stdout);
-    if (!in.read_line(line, capacity)) return 0;
-    eval_sum(line, result, width);
-    num_print_decimal(result, width);
+    guard.open();
+    if (!in.read_line(line.get(), capacity)) return status_at_end();
+    guard.seal();
+    eval_sum(line.get(), result.get(), width);
+    num_print_decimal(result.get(), width);
     std::fputc('\n', stdout);
+    // Once standard output has failed nothing more can reach the user, and
+    // an endless input would keep the loop busy for nothing: stop here.
+    if (std::ferror(stdout)) return 1;
   }
 }

@@ -16,5 +16,9 @@ constexpr std::int32_t kMaxWidth = 214748354;
 std::int32_t parse_width(const char* line);
 
 // Runs the whole dialogue on `in` and standard output. Returns the exit
-// status when the input ends (a failed allocation exits from inside).
+// status when the input ends: 0, or 1 if standard output has failed (a
+// closed descriptor, a full disk). A failed write ends the dialogue as soon
+// as it shows (output is block-buffered unless it goes to a terminal), so a
+// lost output never keeps the loop running; nothing is written elsewhere.
+// A failed allocation exits from inside.
 int run_session(LineReader& in);
