@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "number/carry_chain.h"
+
 namespace limb {
 
 void load(limb_t* dst, const std::uint8_t* src, std::int64_t width) {
@@ -30,25 +32,11 @@ int cmp(const limb_t* a, const limb_t* b, std::size_t n) {
 }
 
 limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t carry) {
-  for (std::size_t i = 0; i < n; ++i) {
-    limb_t s = a[i] + carry;
-    carry = s < carry;
-    limb_t t = s + b[i];
-    carry += t < s;
-    r[i] = t;
-  }
-  return carry;
+  return chain::add_words(r, a, b, n, static_cast<unsigned char>(carry));
 }
 
 limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t borrow) {
-  for (std::size_t i = 0; i < n; ++i) {
-    limb_t x = a[i];
-    limb_t y = b[i] + borrow;
-    borrow = y < borrow;  // b[i] was all ones and borrow 1
-    borrow += x < y;
-    r[i] = x - y;
-  }
-  return borrow;
+  return chain::sub_words(r, a, b, n, static_cast<unsigned char>(borrow));
 }
 
 limb_t add_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {

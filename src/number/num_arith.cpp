@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/alloc.h"
+#include "number/carry_chain.h"
 #include "number/divide.h"
 #include "number/limbs.h"
 #include "number/num.h"
@@ -107,16 +108,7 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t full = w / 8;
-  limb_t carry = static_cast<limb_t>(carry_in);
-  for (std::size_t i = 0; i < full; ++i) {
-    limb_t a = load_word(dst + 8 * i);  // both words read before one is written
-    limb_t b = load_word(src + 8 * i);
-    limb_t s = a + carry;
-    carry = s < carry;
-    limb_t t = s + b;
-    carry += t < s;
-    store_word(dst + 8 * i, t);
-  }
+  limb_t carry = limb::chain::add_words(dst, dst, src, full, static_cast<unsigned char>(carry_in));
   if (std::size_t k = w % 8) {
     limb_t a = load_part(dst + 8 * full, k);
     limb_t b = load_part(src + 8 * full, k);
@@ -130,15 +122,7 @@ int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int 
 int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t full = w / 8;
-  limb_t borrow = 0;
-  for (std::size_t i = 0; i < full; ++i) {
-    limb_t a = load_word(dst + 8 * i);
-    limb_t b = load_word(src + 8 * i);
-    limb_t y = b + borrow;
-    borrow = y < borrow;
-    borrow += a < y;
-    store_word(dst + 8 * i, a - y);
-  }
+  limb_t borrow = limb::chain::sub_words(dst, dst, src, full, 0);
   if (std::size_t k = w % 8) {
     limb_t a = load_part(dst + 8 * full, k);
     limb_t b = load_part(src + 8 * full, k);
