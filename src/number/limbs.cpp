@@ -1,5 +1,6 @@
 #include "number/limbs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "number/carry_chain.h"
@@ -14,6 +15,31 @@ void load(limb_t* dst, const std::uint8_t* src, std::int64_t width) {
 
 void store(std::uint8_t* dst, const limb_t* src, std::int64_t width) {
   std::memcpy(dst, src, static_cast<std::size_t>(width));
+}
+
+std::size_t significant_bytes(const std::uint8_t* src, std::size_t width) {
+  std::size_t w = width;
+  while (w >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + w - 8, 8);
+    if (x != 0) return w - static_cast<std::size_t>(__builtin_clzll(x)) / 8;
+    w -= 8;
+  }
+  while (w > 0 && src[w - 1] == 0) --w;
+  return w;
+}
+
+void load_low(limb_t* dst, std::size_t k, const std::uint8_t* src, std::size_t width) {
+  if (k == 0) return;
+  const std::size_t bytes = std::min(8 * k, width);
+  zero(dst + bytes / 8, k - bytes / 8);  // and the partial top limb
+  std::memcpy(dst, src, bytes);
+}
+
+void store_low(std::uint8_t* dst, std::size_t width, const limb_t* src, std::size_t k) {
+  const std::size_t bytes = std::min(8 * k, width);
+  std::memcpy(dst, src, bytes);
+  if (bytes < width) std::memset(dst + bytes, 0, width - bytes);
 }
 
 void zero(limb_t* r, std::size_t n) {

@@ -2,6 +2,7 @@
 // computed on 64-bit words. Buffers hold arbitrary byte widths and need not
 // be aligned, so whole words are moved with memcpy and the partial top word
 // (width not a multiple of 8) is handled on its own.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -52,8 +53,7 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
 
 // Limbs up to and including the highest non-zero byte of p[0..w).
 inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
-  while (w > 0 && p[w - 1] == 0) --w;
-  return (w + 7) / 8;
+  return (limb::significant_bytes(p, w) + 7) / 8;
 }
 
 // limb::load and limb::store by words, for small widths where a memcpy of
@@ -69,10 +69,12 @@ inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
   if (part) store_part(p + 8 * full, x[full], part);
 }
 
-// num_divmod for width > 8 on limbs, with scratch of 4n limbs and the
-// division's work after them, whatever the scratch held.
-void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
-                  std::int32_t width, limb_t* scratch) {
+// num_divmod for 8 < width <= 8 kInlineLimbs, on limbs in stack scratch:
+// whole words loaded and stored by word loops, no scan of the bytes.
+void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::int32_t width) {
+  static_assert(kInlineLimbs < limb::kDivideConquerLimbs);  // long division at most
+  limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
   limb_t* x = scratch;
@@ -101,6 +103,36 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb::div_qr(q, r, x, xn, y, yn, work);
   store_limbs(dividend, q, w);
   store_limbs(remainder, r, w);
+}
+
+// num_divmod for wider numbers, given the operands' significant limbs
+// xn and yn >= 1, with scratch of divmod_scratch(xn, yn) limbs whatever it
+// held. Only the significant limbs are loaded, so a small value in a wide
+// number costs little beyond writing the results.
+std::size_t divmod_scratch(std::size_t xn, std::size_t yn) {
+  const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
+  return xn + 2 * yn + qn + (qn ? limb::div_qr_work_size(xn, yn) : 0);
+}
+
+void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::size_t w, std::size_t xn, std::size_t yn, limb_t* scratch) {
+  limb_t* x = scratch;
+  limb_t* y = x + xn;
+  limb_t* r = y + yn;
+  limb_t* q = r + yn;
+  if (xn >= yn) {
+    limb::load_low(x, xn, dividend, w);
+    limb::load_low(y, yn, divisor, w);
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0, w);
+    return;
+  }
+  const std::size_t qn = xn - yn + 1;
+  limb::div_qr(q, r, x, xn, y, yn, q + qn);
+  limb::store_low(dividend, w, q, qn);
+  limb::store_low(remainder, w, r, yn);
 }
 
 }  // namespace
@@ -142,7 +174,8 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
   const std::size_t n = limb::limbs_for(width);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
-  const std::size_t work = limb::mullo_work_size(an, bn, n);
+  const std::size_t pn = std::min(n, an + bn);  // limbs of the product that may be non-zero
+  const std::size_t work = limb::mullo_work_size(an, bn, pn);
   if (n <= kInlineLimbs && work == 0) {
     // Every limb of x, y and p is written before it is read: no zero-filling,
     // and word loops instead of calls to memcpy and memset.
@@ -167,14 +200,15 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     }
     return;
   }
-  ScratchArray<limb_t, 1> scratch(3 * n + work);  // the call's one allocation
+  // The call's one allocation, sized by the operands rather than the width.
+  ScratchArray<limb_t, 1> scratch(an + bn + pn + work);
   limb_t* x = scratch.get();
-  limb_t* y = x + n;
-  limb_t* p = y + n;
-  limb::load(x, a, width);
-  limb::load(y, b, width);
-  limb::mullo(p, x, an, y, bn, n, p + n);
-  limb::store(product, p, width);
+  limb_t* y = x + an;
+  limb_t* p = y + bn;
+  limb::load_low(x, an, a, w);
+  limb::load_low(y, bn, b, w);
+  limb::mullo(p, x, an, y, bn, pn, p + pn);
+  limb::store_low(product, w, p, pn);
   std::memset(a, 0, w);
 }
 
@@ -190,19 +224,19 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     store_small(remainder, r, width);
     return;
   }
-  const std::size_t n = limb::limbs_for(width);
-  if (n <= kInlineLimbs) {
-    // Long division at most, in stack scratch that needs no clearing.
-    static_assert(kInlineLimbs < limb::kDivideConquerLimbs);
-    limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
-    divmod_limbs(dividend, divisor, remainder, width, scratch);
+  if (limb::limbs_for(width) <= kInlineLimbs) {
+    divmod_small(dividend, divisor, remainder, width);
     return;
   }
-  // The operands' significant limbs, read off the bytes, size the one
-  // scratch block before anything is loaded.
   const std::size_t xn = significant_limbs(dividend, w);
   const std::size_t yn = significant_limbs(divisor, w);
-  const std::size_t work_size = xn >= yn && yn > 0 ? limb::div_qr_work_size(xn, yn) : 0;
-  ScratchArray<limb_t, 1> scratch(4 * n + work_size);
-  divmod_limbs(dividend, divisor, remainder, width, scratch.get());
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  // The one scratch block, sized by the operands' significant limbs.
+  ScratchArray<limb_t, 1> scratch(divmod_scratch(xn, yn));
+  divmod_limbs(dividend, divisor, remainder, w, xn, yn, scratch.get());
 }
