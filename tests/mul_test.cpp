@@ -83,6 +83,36 @@ TEST(Mul, LowProductMatchesOracle) {
   }
 }
 
+TEST(Mul, BasecaseRowsMatchOracle) {
+  // The schoolbook products both ways: the rows this processor picks (with
+  // the carry-chain instructions where it has them) and the portable rows,
+  // at lengths around the four-limb steps of the row kernel.
+  std::mt19937_64 rng(15);
+  const std::pair<std::size_t, std::size_t> sizes[] = {
+      {1, 1}, {3, 1},  {4, 1},   {4, 4},         {5, 2},         {7, 7},  {8, 3},
+      {9, 9}, {13, 6}, {16, 16}, {K - 1, K - 2}, {K + 5, K - 1}, {67, 41}};
+  for (auto [an, bn] : sizes) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+      const auto want = oracle_product(a, b);
+      for (bool portable : {false, true}) {
+        auto got = guarded(an + bn, 0, [&](limb_t* r, limb_t*) {
+          (portable ? mul_basecase_portable : mul_basecase)(r, a.data(), an, b.data(), bn);
+        });
+        ASSERT_EQ(got, want) << an << " x " << bn << " portable " << portable;
+        // Low products cut at every length the routine accepts.
+        for (std::size_t n = an + 1 - (bn > 1 ? 1 : 0); n < an + bn; n += 1 + n / 8) {
+          got = guarded(n, 0, [&](limb_t* r, limb_t*) {
+            (portable ? mullo_basecase_portable : mullo_basecase)(r, a.data(), an, b.data(), bn, n);
+          });
+          ASSERT_EQ(got, std::vector<limb_t>(want.begin(), want.begin() + n))
+              << an << " x " << bn << " to " << n << " portable " << portable;
+        }
+      }
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);

@@ -26,6 +26,12 @@ void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, s
 // r[0..n) = (a * b) mod B^n for 1 <= bn <= an <= n and an + bn > n.
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                     std::size_t n);
+// The same two in portable C, which the two above use when the processor
+// lacks the instructions of mul_adx.h.
+void mul_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                           std::size_t bn);
+void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                             std::size_t bn, std::size_t n);
 
 // r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
 void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
