@@ -69,6 +69,45 @@ inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
   if (part) store_part(p + 8 * full, x[full], part);
 }
 
+// The low N limbs of x * y, N fixed: loops the compiler unrolls whole, for
+// widths where a call into the general dispatch would cost more than the
+// products themselves.
+template <std::size_t N>
+void mullo_fixed(limb_t* p, const limb_t* x, const limb_t* y) {
+  limb_t r[N] = {};
+  for (std::size_t i = 0; i < N; ++i) {
+    limb_t carry = 0;
+    for (std::size_t j = 0; i + j < N; ++j) {
+      limb::dlimb_t t = static_cast<limb::dlimb_t>(x[i]) * y[j] + r[i + j] + carry;
+      r[i + j] = static_cast<limb_t>(t);
+      carry = static_cast<limb_t>(t >> 64);
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) p[i] = r[i];
+}
+
+// num_mul for 8 < width <= 32.
+void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+                       std::size_t w) {
+  limb_t x[4], y[4], p[4];
+  load_limbs(x, a, w);
+  load_limbs(y, b, w);
+  switch (limb::limbs_for(static_cast<std::int64_t>(w))) {
+    case 2:
+      mullo_fixed<2>(p, x, y);
+      break;
+    case 3:
+      mullo_fixed<3>(p, x, y);
+      break;
+    default:
+      mullo_fixed<4>(p, x, y);
+      break;
+  }
+  store_limbs(product, p, w);
+  const limb_t zero[4] = {};
+  store_limbs(a, zero, w);
+}
+
 // num_divmod for 8 < width <= 8 kInlineLimbs, on limbs in stack scratch:
 // whole words loaded and stored by word loops, no scan of the bytes.
 void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
@@ -165,14 +204,14 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   return static_cast<int>(borrow);
 }
 
-void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
-  if (width <= 8) {
-    store_small(product, load_small(a, width) * load_small(b, width), width);
-    store_small(a, 0, width);
-    return;
-  }
-  const std::size_t n = limb::limbs_for(width);
+namespace {
+
+// num_mul beyond 32 bytes, out of line so that the small widths above pay
+// for none of its stack.
+[[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+                                std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t n = limb::limbs_for(width);
   const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
   const std::size_t pn = std::min(n, an + bn);  // limbs of the product that may be non-zero
   const std::size_t work = limb::mullo_work_size(an, bn, pn);
@@ -210,6 +249,22 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
   limb::mullo(p, x, an, y, bn, pn, p + pn);
   limb::store_low(product, w, p, pn);
   std::memset(a, 0, w);
+}
+
+}  // namespace
+
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
+  if (width <= 8) {
+    store_small(product, load_small(a, width) * load_small(b, width), width);
+    store_small(a, 0, width);
+    return;
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w <= 32) {
+    mul_up_to_4_limbs(a, b, product, w);
+    return;
+  }
+  mul_wide(a, b, product, width);
 }
 
 void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
