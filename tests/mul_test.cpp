@@ -113,6 +113,35 @@ TEST(Mul, BasecaseRowsMatchOracle) {
   }
 }
 
+TEST(Mul, WrappedProductMatchesOracle) {
+  // a * b mod (B^N - 1) from transforms of N points, the top carry folded
+  // back; B^N - 1 itself stands for zero.
+  std::mt19937_64 rng(16);
+  for (std::size_t N : {2, 8, 256, 4096}) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {1, 1}, {N, N}, {N, 1}, {N / 2 + 1, N - 1}, {N - 1, N / 2}};
+    for (auto [an, bn] : sizes) {
+      for (int shape = 0; shape < kShapes; ++shape) {
+        auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+        Z za, zb, m, want;
+        mpz_import(za.v, an, -1, 8, 0, 0, a.data());
+        mpz_import(zb.v, bn, -1, 8, 0, 0, b.data());
+        mpz_ui_pow_ui(m.v, 2, 64 * N);
+        mpz_sub_ui(m.v, m.v, 1);
+        mpz_mul(want.v, za.v, zb.v);
+        mpz_mod(want.v, want.v, m.v);
+        auto got = guarded(N, ntt_mul_wrap_work(N), [&](limb_t* r, limb_t* work) {
+          ntt_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
+        });
+        Z zg;
+        mpz_import(zg.v, N, -1, 8, 0, 0, got.data());
+        mpz_mod(zg.v, zg.v, m.v);
+        ASSERT_EQ(mpz_cmp(zg.v, want.v), 0) << an << " x " << bn << " mod B^" << N - 1;
+      }
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);
