@@ -142,6 +142,27 @@ TEST(Mul, WrappedProductMatchesOracle) {
   }
 }
 
+TEST(Mul, SubmulRowsMatchOracle) {
+  // The row that schoolbook division subtracts, both ways, against
+  // mpn_submul_1, at lengths around the kernel's four-limb steps.
+  std::mt19937_64 rng(17);
+  for (std::size_t n : {1, 3, 4, 5, 8, 11, 64, 67}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      const auto r0 = shaped_limbs(rng, n, shape), a = shaped_limbs(rng, n, shape / 2 + rng() % 5);
+      const limb_t b = shape % 3 == 0 ? ~limb_t{0} : rng();
+      auto want = r0;
+      const limb_t want_borrow = mpn_submul_1(want.data(), a.data(), static_cast<mp_size_t>(n), b);
+      for (bool portable : {false, true}) {
+        auto got = r0;
+        const limb_t borrow = portable ? submul_1_portable(got.data(), a.data(), n, b, 0)
+                                       : limb::submul_1(got.data(), a.data(), n, b);
+        ASSERT_EQ(got, want) << n << " portable " << portable;
+        ASSERT_EQ(borrow, want_borrow) << n << " portable " << portable;
+      }
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);

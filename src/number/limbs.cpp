@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "number/carry_chain.h"
+#include "number/mul_adx.h"
+#include "number/mul_internal.h"
 
 namespace limb {
 
@@ -102,8 +104,9 @@ limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return carry;
 }
 
-limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  limb_t borrow = 0;
+namespace detail {
+
+limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow) {
   for (std::size_t i = 0; i < n; ++i) {
     dlimb_t p = static_cast<dlimb_t>(a[i]) * b + borrow;
     limb_t lo = static_cast<limb_t>(p);
@@ -113,6 +116,21 @@ limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
     borrow += x < lo;
   }
   return borrow;
+}
+
+}  // namespace detail
+
+limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  // The schoolbook divisions' inner loop: the n % 4 lowest limbs in C, the
+  // rest by the two-chain kernel.
+  if (n >= 4 && detail::adx_available()) {
+    const std::size_t k = n % 4;
+    const limb_t borrow = detail::submul_1_portable(r, a, k, b, 0);
+    return detail::submul_1_adx_blocks(r + k, a + k, n - k, b, borrow);
+  }
+#endif
+  return detail::submul_1_portable(r, a, n, b, 0);
 }
 
 limb_t reciprocal(limb_t d) {

@@ -23,6 +23,10 @@ constexpr std::size_t kMulloNttThreshold = 1800;
 
 // r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
+// limb::submul_1 in portable C, with a borrow in: what it uses when the
+// processor lacks the instructions of mul_adx.h.
+limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow);
+
 // r[0..n) = (a * b) mod B^n for 1 <= bn <= an <= n and an + bn > n.
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                     std::size_t n);
