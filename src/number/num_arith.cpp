@@ -86,6 +86,29 @@ void mullo_fixed(limb_t* p, const limb_t* x, const limb_t* y) {
   for (std::size_t i = 0; i < N; ++i) p[i] = r[i];
 }
 
+// Four limbs, by columns: each column's products go into one accumulator of
+// two limbs plus a count of its overflows, and the top column needs only
+// its low limb, so its products are single-word multiplications.
+template <>
+void mullo_fixed<4>(limb_t* p, const limb_t* x, const limb_t* y) {
+  using limb::dlimb_t;
+  auto mul = [](limb_t u, limb_t v) { return static_cast<dlimb_t>(u) * v; };
+  dlimb_t acc = mul(x[0], y[0]);
+  p[0] = static_cast<limb_t>(acc);
+  acc >>= 64;
+  limb_t over = 0;
+  for (dlimb_t m : {mul(x[0], y[1]), mul(x[1], y[0])}) {
+    acc += m;
+    over += acc < m;
+  }
+  p[1] = static_cast<limb_t>(acc);
+  acc = (acc >> 64) | (static_cast<dlimb_t>(over) << 64);
+  // Wrapping past 2^128 loses only what would reach the fifth limb.
+  for (dlimb_t m : {mul(x[0], y[2]), mul(x[1], y[1]), mul(x[2], y[0])}) acc += m;
+  p[2] = static_cast<limb_t>(acc);
+  p[3] = static_cast<limb_t>(acc >> 64) + x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
+}
+
 // num_mul for 8 < width <= 32.
 void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
                        std::size_t w) {
