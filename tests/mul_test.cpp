@@ -163,6 +163,24 @@ TEST(Mul, SubmulRowsMatchOracle) {
   }
 }
 
+TEST(Mul, Toom3MatchesOracle) {
+  // Directly, on both sides of its threshold and at every remainder of the
+  // three-way split, squares included; scratch exactly as the size says.
+  std::mt19937_64 rng(18);
+  constexpr std::size_t T3 = kToom3Threshold;
+  for (std::size_t n : {T3 - 1, T3, T3 + 1, T3 + 2, 3 * T3 + 1, 3 * T3 + 2, T3 * 5, T3 * 9 - 1}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n, shape / 3 + rng() % 7);
+      if (shape == 4) b = a;
+      const auto want = oracle_product(a, b);
+      auto got = guarded(2 * n, toom3_mul_n_work(n), [&](limb_t* r, limb_t* work) {
+        toom3_mul_n(r, a.data(), b.data(), n, work);
+      });
+      ASSERT_EQ(got, want) << n << " limbs, shape " << shape;
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);

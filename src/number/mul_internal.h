@@ -12,6 +12,9 @@ namespace limb::detail {
 
 // Below this many limbs (the smaller operand) schoolbook multiplication wins.
 constexpr std::size_t kKaratsubaThreshold = 28;
+// From this many limbs a balanced product splits in three (Toom-3) rather
+// than in two.
+constexpr std::size_t kToom3Threshold = 200;
 // Below this many limbs a low-half product is done by truncated schoolbook.
 constexpr std::size_t kMulloKaratsubaThreshold = 40;
 // From this many limbs (the smaller operand) the number-theoretic transform
@@ -40,6 +43,10 @@ void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const l
 // r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
 void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
 std::size_t karatsuba_mul_n_work(std::size_t n);
+
+// r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
+std::size_t toom3_mul_n_work(std::size_t n);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.
