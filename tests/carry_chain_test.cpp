@@ -45,8 +45,10 @@ void check_chains(std::uint64_t seed) {
           for (int alias = 0; alias < 3; ++alias) {
             const std::size_t off = rng() % 8;
             std::vector<std::uint8_t> ba(8 * n + 8), bb(8 * n + 8), br(8 * n + 8, 0xA5);
-            std::memcpy(ba.data() + off, a.data(), 8 * n);
-            std::memcpy(bb.data() + off, b.data(), 8 * n);
+            if (n) {  // (an empty vector's data may be null)
+              std::memcpy(ba.data() + off, a.data(), 8 * n);
+              std::memcpy(bb.data() + off, b.data(), 8 * n);
+            }
             std::uint8_t* r = alias == 0   ? br.data() + off
                               : alias == 1 ? ba.data() + off
                                            : bb.data() + off;
@@ -54,7 +56,7 @@ void check_chains(std::uint64_t seed) {
                 sub ? limb::chain::sub_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c)
                     : limb::chain::add_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c);
             std::vector<limb_t> got(n);
-            std::memcpy(got.data(), r, 8 * n);
+            if (n) std::memcpy(got.data(), r, 8 * n);
             ASSERT_EQ(got, want) << "n=" << n << " sub=" << sub << " c=" << int(c)
                                  << " alias=" << alias << " shape=" << shape;
             ASSERT_EQ(out, want_out);
