@@ -10,13 +10,25 @@
 
 #include "number/limbs.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 namespace limb::detail {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define FWCALC_HAVE_ADX_ROWS 1
 
+inline bool detect_adx() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 8)) && (b & (1u << 19));  // BMI2 (mulx) and ADX
+}
+
 inline bool adx_available() {
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  // Asked once per process (cpuid is slow); the answer cannot change.
+  static const bool available = detect_adx();
+  return available;
 }
 
 // r[0..n) += a[0..n) * b + carry; returns the limb carried out of r[n-1].
