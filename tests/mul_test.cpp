@@ -91,7 +91,8 @@ TEST(Mul, BasecaseRowsMatchOracle) {
   const std::pair<std::size_t, std::size_t> sizes[] = {
       {1, 1}, {3, 1},  {4, 1},   {4, 4},         {5, 2},         {7, 7},  {8, 3},
       {9, 9}, {13, 6}, {16, 16}, {K - 1, K - 2}, {K + 5, K - 1}, {67, 41}};
-  for (auto [an, bn] : sizes) {
+  for (auto size : sizes) {
+    const std::size_t an = size.first, bn = size.second;  // captured below
     for (int shape = 0; shape < kShapes; ++shape) {
       auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
       const auto want = oracle_product(a, b);
@@ -120,7 +121,8 @@ TEST(Mul, WrappedProductMatchesOracle) {
   for (std::size_t N : {2, 8, 256, 4096}) {
     const std::pair<std::size_t, std::size_t> sizes[] = {
         {1, 1}, {N, N}, {N, 1}, {N / 2 + 1, N - 1}, {N - 1, N / 2}};
-    for (auto [an, bn] : sizes) {
+    for (auto size : sizes) {
+      const std::size_t an = size.first, bn = size.second;  // captured below
       for (int shape = 0; shape < kShapes; ++shape) {
         auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
         Z za, zb, m, want;
