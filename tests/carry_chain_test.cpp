@@ -1,5 +1,5 @@
 // The word-array add and subtract chains, with the processor's carry flag
-// and with the portable code, against GMP's mpn_add_n / mpn_sub_n: lengths
+// and with the portable code, against GMP's integers: lengths
 // around the four-word step, carry and borrow in, unaligned buffers, and the
 // result written over either operand.
 #include "number/carry_chain.h"
@@ -11,23 +11,38 @@
 #include <random>
 #include <vector>
 
+#include "gmp_oracle.h"
 #include "mul_cases.h"
 
 namespace {
 
 using limb::limb_t;
 
-// Expected r = a + b + c (or a - b - c) and the carry (borrow) out.
+Bytes bytes_of(const std::vector<limb_t>& x) {
+  Bytes b(8 * x.size());
+  if (!x.empty()) std::memcpy(b.data(), x.data(), b.size());
+  return b;
+}
+
+// Expected r = a + b + c (or a - b - c) mod B^n and the carry (borrow) out.
+// A difference is taken as a + (B^n - 1 - b) + 1 - c, which is never
+// negative, its top bit the complement of the borrow.
 std::pair<std::vector<limb_t>, limb_t> oracle(bool sub, const std::vector<limb_t>& a,
                                               const std::vector<limb_t>& b, limb_t c) {
-  const mp_size_t n = static_cast<mp_size_t>(a.size());
-  std::vector<limb_t> r(a.size() + 1, 0);
-  if (n == 0) return {{}, c};
-  limb_t out =
-      sub ? mpn_sub_n(r.data(), a.data(), b.data(), n) : mpn_add_n(r.data(), a.data(), b.data(), n);
-  if (c) out += sub ? mpn_sub_1(r.data(), r.data(), n, 1) : mpn_add_1(r.data(), r.data(), n, 1);
-  r.resize(a.size());
-  return {r, out};
+  const std::size_t n = a.size();
+  Bytes bb = bytes_of(b);
+  if (sub)
+    for (auto& x : bb) x = static_cast<std::uint8_t>(~x);
+  Z za(bytes_of(a)), zb(bb), z;
+  mpz_add(z.v, za.v, zb.v);
+  mpz_add_ui(z.v, z.v, sub ? 1 - c : c);
+  const bool top = mpz_sizeinbase(z.v, 2) > 64 * n && mpz_sgn(z.v);
+  std::vector<limb_t> r(n);
+  if (n) {
+    const Bytes low = z.bytes(8 * n);
+    std::memcpy(r.data(), low.data(), low.size());
+  }
+  return {r, sub ? !top : top};
 }
 
 template <bool kFlag>

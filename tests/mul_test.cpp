@@ -131,13 +131,13 @@ TEST(Mul, WrappedProductMatchesOracle) {
         mpz_ui_pow_ui(m.v, 2, 64 * N);
         mpz_sub_ui(m.v, m.v, 1);
         mpz_mul(want.v, za.v, zb.v);
-        mpz_mod(want.v, want.v, m.v);
+        mpz_fdiv_r(want.v, want.v, m.v);
         auto got = guarded(N, ntt_mul_wrap_work(N), [&](limb_t* r, limb_t* work) {
           ntt_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
         });
         Z zg;
         mpz_import(zg.v, N, -1, 8, 0, 0, got.data());
-        mpz_mod(zg.v, zg.v, m.v);
+        mpz_fdiv_r(zg.v, zg.v, m.v);
         ASSERT_EQ(mpz_cmp(zg.v, want.v), 0) << an << " x " << bn << " mod B^" << N - 1;
       }
     }
@@ -145,15 +145,32 @@ TEST(Mul, WrappedProductMatchesOracle) {
 }
 
 TEST(Mul, SubmulRowsMatchOracle) {
-  // The row that schoolbook division subtracts, both ways, against
-  // mpn_submul_1, at lengths around the kernel's four-limb steps.
+  // The row that schoolbook division subtracts, both ways, against the
+  // oracle's integers, at lengths around the kernel's four-limb steps.
   std::mt19937_64 rng(17);
   for (std::size_t n : {1, 3, 4, 5, 8, 11, 64, 67}) {
     for (int shape = 0; shape < kShapes; ++shape) {
       const auto r0 = shaped_limbs(rng, n, shape), a = shaped_limbs(rng, n, shape / 2 + rng() % 5);
       const limb_t b = shape % 3 == 0 ? ~limb_t{0} : rng();
-      auto want = r0;
-      const limb_t want_borrow = mpn_submul_1(want.data(), a.data(), static_cast<mp_size_t>(n), b);
+      // r - a b = want - borrow B^n with 0 <= want < B^n; by complements,
+      // t = a b + (B^n - 1 - r) = borrow B^n + (B^n - 1 - want), never negative.
+      std::vector<limb_t> nr(n);
+      for (std::size_t i = 0; i < n; ++i) nr[i] = ~r0[i];
+      Z zr, za, zb, zm, zq, zt;
+      mpz_import(zr.v, n, -1, 8, 0, 0, nr.data());
+      mpz_import(za.v, n, -1, 8, 0, 0, a.data());
+      mpz_import(zb.v, 1, -1, 8, 0, 0, &b);
+      mpz_mul(zt.v, za.v, zb.v);
+      mpz_add(zt.v, zt.v, zr.v);
+      mpz_ui_pow_ui(zm.v, 2, 64 * n);
+      mpz_fdiv_qr(zq.v, zr.v, zt.v, zm.v);
+      std::vector<limb_t> want(n + 1, 0);
+      limb_t want_borrow = 0;
+      std::size_t count = 0;
+      mpz_export(want.data(), &count, -1, 8, 0, 0, zr.v);
+      want.resize(n);
+      for (auto& x : want) x = ~x;
+      mpz_export(&want_borrow, &count, -1, 8, 0, 0, zq.v);
       for (bool portable : {false, true}) {
         auto got = r0;
         const limb_t borrow = portable ? submul_1_portable(got.data(), a.data(), n, b, 0)
