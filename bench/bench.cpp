@@ -203,7 +203,8 @@ void register_algorithms() {
        {8, 16, 24, 32, 48, 64, 96, 128, 256, 512, 1024, 1500, 2048, 3000, 4096, 8192}) {
     auto run = [n](benchmark::State& st, int algo) {
       auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
-      std::vector<limb::limb_t> r(2 * n), work(ntt_mul_work(2 * n, n, n) + 8 * n + 64);
+      std::vector<limb::limb_t> r(2 * n),
+          work(std::max(ntt_mul_work(2 * n, n, n) + 8 * n + 64, toom3_mul_n_work(n)));
       for (auto _ : st) {
         switch (algo) {
           case 0:
@@ -227,15 +228,19 @@ void register_algorithms() {
           case 6:
             ntt_mul(r.data(), n, a.data(), n, b.data(), n, work.data());
             break;
+          case 7:
+            toom3_mul_n(r.data(), a.data(), b.data(), n, work.data());
+            break;
         }
         benchmark::ClobberMemory();
       }
     };
     const char* names[] = {"gmp_mul_n",      "basecase", "karatsuba", "ntt",
-                           "mullo_basecase", "mullo",    "ntt_lo"};
-    for (int algo = 0; algo < 7; ++algo) {
+                           "mullo_basecase", "mullo",    "ntt_lo",    "toom3"};
+    for (int algo = 0; algo < 8; ++algo) {
       if ((algo == 1 || algo == 4) && n > 512) continue;
       if ((algo == 3 || algo == 6) && n < 256) continue;
+      if (algo == 7 && n < 128) continue;
       benchmark::RegisterBenchmark(("algo/" + std::to_string(n) + "/" + names[algo]).c_str(),
                                    [run, algo](benchmark::State& st) { run(st, algo); })
           ->Unit(benchmark::kMicrosecond);

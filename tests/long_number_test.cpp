@@ -336,3 +336,56 @@ TEST(LongDecimal, ReadingMatchesOracle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Short values in much wider numbers, where the routines size their work by
+// the values: every routine against the oracle, every output byte written
+// whatever the buffer held.
+TEST(LongDecimal, ShortValuesInWideNumbersMatchOracle) {
+  std::mt19937_64 rng(17);
+  // Value lengths in bytes: one limb, a few, past the decimal and division
+  // thresholds, and a digit run long enough for the divide-and-conquer reader.
+  const std::size_t value_bytes[] = {1, 9, 250, 1001, 8 * limb::kFromDecimalChunks + 5, 4100};
+  for (std::size_t w : {std::size_t{100003}, std::size_t{1} << 20}) {
+    const auto width = static_cast<std::int32_t>(w);
+    for (std::size_t la : value_bytes) {
+      for (int shape : {1, 3, 8}) {
+        Bytes a(w, 0), b(w, 0);
+        const Bytes va = shaped_operand(rng, la, shape);
+        const Bytes vb = shaped_operand(rng, 1 + rng() % la, shape + 1);
+        std::copy(va.begin(), va.end(), a.begin());
+        std::copy(vb.begin(), vb.end(), b.begin());
+        Z za(a), zb(b);
+
+        const std::string text = za.str();
+        ASSERT_EQ(to_decimal(a), text) << la << " bytes";
+        testing::internal::CaptureStdout();
+        num_print_decimal(a.data(), width);
+        ASSERT_EQ(testing::internal::GetCapturedStdout(), text);
+        expect_reads(text, w);
+
+        Z zp;
+        mpz_mul(zp.v, za.v, zb.v);
+        Bytes x = a, product(w, 0xE7);
+        num_mul(x.data(), b.data(), product.data(), width);
+        ASSERT_EQ(product, zp.bytes(w)) << la << " bytes";
+        ASSERT_EQ(x, Bytes(w, 0));
+
+        Bytes q = a, rem(w, 0x96);
+        num_divmod(q.data(), b.data(), rem.data(), width);
+        if (mpz_sgn(zb.v) == 0) {
+          ASSERT_EQ(q, Bytes(w, 0xFF));
+          ASSERT_EQ(rem, a);
+        } else {
+          Z zq, zr;
+          mpz_fdiv_qr(zq.v, zr.v, za.v, zb.v);
+          ASSERT_EQ(q, zq.bytes(w)) << la << " bytes";
+          ASSERT_EQ(rem, zr.bytes(w)) << la << " bytes";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

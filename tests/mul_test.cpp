@@ -83,6 +83,123 @@ TEST(Mul, LowProductMatchesOracle) {
   }
 }
 
+TEST(Mul, BasecaseRowsMatchOracle) {
+  // The schoolbook products both ways: the rows this processor picks (with
+  // the carry-chain instructions where it has them) and the portable rows,
+  // at lengths around the four-limb steps of the row kernel.
+  std::mt19937_64 rng(15);
+  const std::pair<std::size_t, std::size_t> sizes[] = {
+      {1, 1}, {3, 1},  {4, 1},   {4, 4},         {5, 2},         {7, 7},  {8, 3},
+      {9, 9}, {13, 6}, {16, 16}, {K - 1, K - 2}, {K + 5, K - 1}, {67, 41}};
+  for (auto size : sizes) {
+    const std::size_t an = size.first, bn = size.second;  // captured below
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+      const auto want = oracle_product(a, b);
+      for (bool portable : {false, true}) {
+        auto got = guarded(an + bn, 0, [&](limb_t* r, limb_t*) {
+          (portable ? mul_basecase_portable : mul_basecase)(r, a.data(), an, b.data(), bn);
+        });
+        ASSERT_EQ(got, want) << an << " x " << bn << " portable " << portable;
+        // Low products cut at every length the routine accepts.
+        for (std::size_t n = an + 1 - (bn > 1 ? 1 : 0); n < an + bn; n += 1 + n / 8) {
+          got = guarded(n, 0, [&](limb_t* r, limb_t*) {
+            (portable ? mullo_basecase_portable : mullo_basecase)(r, a.data(), an, b.data(), bn, n);
+          });
+          ASSERT_EQ(got, std::vector<limb_t>(want.begin(), want.begin() + n))
+              << an << " x " << bn << " to " << n << " portable " << portable;
+        }
+      }
+    }
+  }
+}
+
+TEST(Mul, WrappedProductMatchesOracle) {
+  // a * b mod (B^N - 1) from transforms of N points, the top carry folded
+  // back; B^N - 1 itself stands for zero.
+  std::mt19937_64 rng(16);
+  for (std::size_t N : {2, 8, 256, 4096}) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {1, 1}, {N, N}, {N, 1}, {N / 2 + 1, N - 1}, {N - 1, N / 2}};
+    for (auto size : sizes) {
+      const std::size_t an = size.first, bn = size.second;  // captured below
+      for (int shape = 0; shape < kShapes; ++shape) {
+        auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+        Z za, zb, m, want;
+        mpz_import(za.v, an, -1, 8, 0, 0, a.data());
+        mpz_import(zb.v, bn, -1, 8, 0, 0, b.data());
+        mpz_ui_pow_ui(m.v, 2, 64 * N);
+        mpz_sub_ui(m.v, m.v, 1);
+        mpz_mul(want.v, za.v, zb.v);
+        mpz_fdiv_r(want.v, want.v, m.v);
+        auto got = guarded(N, ntt_mul_wrap_work(N), [&](limb_t* r, limb_t* work) {
+          ntt_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
+        });
+        Z zg;
+        mpz_import(zg.v, N, -1, 8, 0, 0, got.data());
+        mpz_fdiv_r(zg.v, zg.v, m.v);
+        ASSERT_EQ(mpz_cmp(zg.v, want.v), 0) << an << " x " << bn << " mod B^" << N - 1;
+      }
+    }
+  }
+}
+
+TEST(Mul, SubmulRowsMatchOracle) {
+  // The row that schoolbook division subtracts, both ways, against the
+  // oracle's integers, at lengths around the kernel's four-limb steps.
+  std::mt19937_64 rng(17);
+  for (std::size_t n : {1, 3, 4, 5, 8, 11, 64, 67}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      const auto r0 = shaped_limbs(rng, n, shape), a = shaped_limbs(rng, n, shape / 2 + rng() % 5);
+      const limb_t b = shape % 3 == 0 ? ~limb_t{0} : rng();
+      // r - a b = want - borrow B^n with 0 <= want < B^n; by complements,
+      // t = a b + (B^n - 1 - r) = borrow B^n + (B^n - 1 - want), never negative.
+      std::vector<limb_t> nr(n);
+      for (std::size_t i = 0; i < n; ++i) nr[i] = ~r0[i];
+      Z zr, za, zb, zm, zq, zt;
+      mpz_import(zr.v, n, -1, 8, 0, 0, nr.data());
+      mpz_import(za.v, n, -1, 8, 0, 0, a.data());
+      mpz_import(zb.v, 1, -1, 8, 0, 0, &b);
+      mpz_mul(zt.v, za.v, zb.v);
+      mpz_add(zt.v, zt.v, zr.v);
+      mpz_ui_pow_ui(zm.v, 2, 64 * n);
+      mpz_fdiv_qr(zq.v, zr.v, zt.v, zm.v);
+      std::vector<limb_t> want(n + 1, 0);
+      limb_t want_borrow = 0;
+      std::size_t count = 0;
+      mpz_export(want.data(), &count, -1, 8, 0, 0, zr.v);
+      want.resize(n);
+      for (auto& x : want) x = ~x;
+      mpz_export(&want_borrow, &count, -1, 8, 0, 0, zq.v);
+      for (bool portable : {false, true}) {
+        auto got = r0;
+        const limb_t borrow = portable ? submul_1_portable(got.data(), a.data(), n, b, 0)
+                                       : limb::submul_1(got.data(), a.data(), n, b);
+        ASSERT_EQ(got, want) << n << " portable " << portable;
+        ASSERT_EQ(borrow, want_borrow) << n << " portable " << portable;
+      }
+    }
+  }
+}
+
+TEST(Mul, Toom3MatchesOracle) {
+  // Directly, on both sides of its threshold and at every remainder of the
+  // three-way split, squares included; scratch exactly as the size says.
+  std::mt19937_64 rng(18);
+  constexpr std::size_t T3 = kToom3Threshold;
+  for (std::size_t n : {T3 - 1, T3, T3 + 1, T3 + 2, 3 * T3 + 1, 3 * T3 + 2, T3 * 5, T3 * 9 - 1}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n, shape / 3 + rng() % 7);
+      if (shape == 4) b = a;
+      const auto want = oracle_product(a, b);
+      auto got = guarded(2 * n, toom3_mul_n_work(n), [&](limb_t* r, limb_t* work) {
+        toom3_mul_n(r, a.data(), b.data(), n, work);
+      });
+      ASSERT_EQ(got, want) << n << " limbs, shape " << shape;
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);

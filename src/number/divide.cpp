@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "number/mul_internal.h"
+
 namespace limb {
 
 namespace {
@@ -240,6 +242,30 @@ void shift_down(limb_t* r, const limb_t* un, std::size_t n, int s) {
   r[n - 1] = (un[n - 1] >> s) | (un[n] << (64 - s));
 }
 
+// The length N (a power of two) of a product mod B^N - 1, N >= min_limbs,
+// when the transforms would multiply a by b and such a residue is cheaper
+// than the whole product; 0 when it is not.
+std::size_t wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
+  if (std::min(an, bn) < detail::kNttThreshold) return 0;
+  std::size_t N = 2, full = 2;
+  while (N < min_limbs) N *= 2;
+  while (full < an + bn) full *= 2;
+  return N < full ? N : 0;
+}
+
+// r[0..N) = w[0..len) mod B^N - 1, for len <= 2N.
+void fold(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
+  if (len <= N) {
+    copy(r, w, len);
+    zero(r + len, N - len);
+    return;
+  }
+  const std::size_t hi = len - N;
+  limb_t c = add_n(r, w, w + N, hi);
+  c = add_1(r + hi, w + hi, N - hi, c);
+  while (c) c = add_1(r, r, N, c);
+}
+
 // Reciprocals below this many limbs come from one long division.
 constexpr std::size_t kInverseBaseLimbs = 64;
 
@@ -264,21 +290,37 @@ void inverse(limb_t* X, const limb_t* D, std::size_t n, limb_t* work) {
   limb_t* T = work;           // n + h + 1 limbs
   limb_t* P = T + n + h + 1;  // up to n + h + 2 limbs
   limb_t* mw = P + n + h + 2;
-  mul(T, D, n, Xh, h + 1, mw);
-  // T is B^(n+h) - E; |E| is far below B^(n+h).
-  const bool negative = T[n + h] != 0;
-  std::size_t en = n + h + 1;
-  if (negative) {
-    T[n + h] -= 1;
-  } else {
-    limb_t borrow = 0;
-    for (std::size_t i = 0; i < n + h; ++i) {
-      limb_t x = T[i] + borrow;
-      borrow = x < borrow;
-      borrow |= x != 0;
-      T[i] = 0 - x;
+  bool negative;  // E <= 0
+  std::size_t en;
+  if (const std::size_t N = wrap_length(n + 2, n, h + 1)) {
+    // E = B^(n+h) - D Xh is far below B^N / 2 in size, so its residue
+    // mod B^N - 1, B^(n+h-N) - (D Xh mod B^N - 1), determines it.
+    detail::ntt_mul_wrap(T, N, D, n, Xh, h + 1, mw);
+    for (std::size_t i = 0; i < N; ++i) T[i] = ~T[i];  // B^N - 1 - T
+    const std::size_t s = n + h - N;
+    for (limb_t c = add_1(T + s, T + s, N - s, 1); c;) c = add_1(T, T, N, c);
+    negative = T[N - 1] >> 63;  // then E = T - (B^N - 1)
+    if (negative) {
+      for (std::size_t i = 0; i < N; ++i) T[i] = ~T[i];
     }
-    en = n + h;
+    en = N;
+  } else {
+    mul(T, D, n, Xh, h + 1, mw);
+    // T is B^(n+h) - E; |E| is far below B^(n+h).
+    negative = T[n + h] != 0;
+    en = n + h + 1;
+    if (negative) {
+      T[n + h] -= 1;
+    } else {
+      limb_t borrow = 0;
+      for (std::size_t i = 0; i < n + h; ++i) {
+        limb_t x = T[i] + borrow;
+        borrow = x < borrow;
+        borrow |= x != 0;
+        T[i] = 0 - x;
+      }
+      en = n + h;
+    }
   }
   zero(X, l);
   const std::size_t m = normalized(T + h, en - h);
@@ -307,13 +349,25 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, mw);
   copy(Q, P + k + 1, k + 1);
   const std::size_t qn = normalized(Q, k + 1);
-  if (qn == 0) {
-    zero(L, dn + 1);
-  } else {
-    mullo(L, dp, dn, Q, qn, dn + 1, mw);
-  }
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
-  sub_n(w, w, L, dn + 1);
+  if (const std::size_t N = qn ? wrap_length(dn + 2, dn, qn) : 0) {
+    // The remainder is far below B^N / 2 in size, so its residue mod
+    // B^N - 1, the window's less D Q's, determines it.
+    limb_t* c = mw;
+    limb_t* r = c + N;
+    detail::ntt_mul_wrap(c, N, dp, dn, Q, qn, r + N);
+    fold(r, N, w, k + dn);
+    if (sub_n(r, r, c, N)) sub_1(r, r, N, 1);    // B^N = 1: the borrow comes back as -1
+    if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)
+    copy(w, r, dn + 1);
+  } else {
+    if (qn == 0) {
+      zero(L, dn + 1);
+    } else {
+      mullo(L, dp, dn, Q, qn, dn + 1, mw);
+    }
+    sub_n(w, w, L, dn + 1);
+  }
   while (w[dn] >> 63) {
     sub_1(Q, Q, k + 1, 1);
     w[dn] += add_n(w, w, dp, dn);

@@ -1,6 +1,11 @@
 #include "number/limbs.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "number/carry_chain.h"
+#include "number/mul_adx.h"
+#include "number/mul_internal.h"
 
 namespace limb {
 
@@ -12,6 +17,31 @@ void load(limb_t* dst, const std::uint8_t* src, std::int64_t width) {
 
 void store(std::uint8_t* dst, const limb_t* src, std::int64_t width) {
   std::memcpy(dst, src, static_cast<std::size_t>(width));
+}
+
+std::size_t significant_bytes(const std::uint8_t* src, std::size_t width) {
+  std::size_t w = width;
+  while (w >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + w - 8, 8);
+    if (x != 0) return w - static_cast<std::size_t>(__builtin_clzll(x)) / 8;
+    w -= 8;
+  }
+  while (w > 0 && src[w - 1] == 0) --w;
+  return w;
+}
+
+void load_low(limb_t* dst, std::size_t k, const std::uint8_t* src, std::size_t width) {
+  if (k == 0) return;
+  const std::size_t bytes = std::min(8 * k, width);
+  zero(dst + bytes / 8, k - bytes / 8);  // and the partial top limb
+  std::memcpy(dst, src, bytes);
+}
+
+void store_low(std::uint8_t* dst, std::size_t width, const limb_t* src, std::size_t k) {
+  const std::size_t bytes = std::min(8 * k, width);
+  std::memcpy(dst, src, bytes);
+  if (bytes < width) std::memset(dst + bytes, 0, width - bytes);
 }
 
 void zero(limb_t* r, std::size_t n) {
@@ -30,25 +60,11 @@ int cmp(const limb_t* a, const limb_t* b, std::size_t n) {
 }
 
 limb_t add_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t carry) {
-  for (std::size_t i = 0; i < n; ++i) {
-    limb_t s = a[i] + carry;
-    carry = s < carry;
-    limb_t t = s + b[i];
-    carry += t < s;
-    r[i] = t;
-  }
-  return carry;
+  return chain::add_words(r, a, b, n, static_cast<unsigned char>(carry));
 }
 
 limb_t sub_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t borrow) {
-  for (std::size_t i = 0; i < n; ++i) {
-    limb_t x = a[i];
-    limb_t y = b[i] + borrow;
-    borrow = y < borrow;  // b[i] was all ones and borrow 1
-    borrow += x < y;
-    r[i] = x - y;
-  }
-  return borrow;
+  return chain::sub_words(r, a, b, n, static_cast<unsigned char>(borrow));
 }
 
 limb_t add_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
@@ -88,8 +104,9 @@ limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return carry;
 }
 
-limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  limb_t borrow = 0;
+namespace detail {
+
+limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow) {
   for (std::size_t i = 0; i < n; ++i) {
     dlimb_t p = static_cast<dlimb_t>(a[i]) * b + borrow;
     limb_t lo = static_cast<limb_t>(p);
@@ -99,6 +116,21 @@ limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
     borrow += x < lo;
   }
   return borrow;
+}
+
+}  // namespace detail
+
+limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  // The schoolbook divisions' inner loop: the n % 4 lowest limbs in C, the
+  // rest by the two-chain kernel.
+  if (n >= 4 && detail::adx_available()) {
+    const std::size_t k = n % 4;
+    const limb_t borrow = detail::submul_1_portable(r, a, k, b, 0);
+    return detail::submul_1_adx_blocks(r + k, a + k, n - k, b, borrow);
+  }
+#endif
+  return detail::submul_1_portable(r, a, n, b, 0);
 }
 
 limb_t reciprocal(limb_t d) {

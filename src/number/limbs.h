@@ -27,6 +27,17 @@ void load(limb_t* dst, const std::uint8_t* src, std::int64_t width);
 // limbs) to `dst`.
 void store(std::uint8_t* dst, const limb_t* src, std::int64_t width);
 
+// For wide numbers with small values, which should cost by their size and
+// not by the width:
+// The number of bytes of src[0..width) up to and including the highest
+// non-zero one (0 for zero); scans a word at a time.
+std::size_t significant_bytes(const std::uint8_t* src, std::size_t width);
+// Loads the low min(8k, width) bytes of src into k limbs, zero-extended.
+void load_low(limb_t* dst, std::size_t k, const std::uint8_t* src, std::size_t width);
+// Writes the k limbs of src as the low bytes of dst[0..width) (as many as
+// fit) and zeros the bytes above them.
+void store_low(std::uint8_t* dst, std::size_t width, const limb_t* src, std::size_t k);
+
 // Size of `a` with its high zero limbs dropped (0 for zero).
 inline std::size_t normalized(const limb_t* a, std::size_t n) {
   while (n > 0 && a[n - 1] == 0) --n;

@@ -19,10 +19,10 @@ using namespace detail;
 void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 limb_t* work) {
   limb_t* t = work;  // 2bn limbs
-  karatsuba_mul_n(r, a, b, bn, t);
+  toom3_mul_n(r, a, b, bn, t);
   std::size_t i = bn;
   for (; i + bn <= an; i += bn) {
-    karatsuba_mul_n(t, a + i, b, bn, t + 2 * bn);
+    toom3_mul_n(t, a + i, b, bn, t + 2 * bn);
     copy(r + i + bn, t + bn, bn);
     add_1(r + i + bn, r + i + bn, bn, add_n(r + i, r + i, t, bn));
   }
@@ -35,7 +35,7 @@ void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
 }
 
 std::size_t mul_slices_work(std::size_t an, std::size_t bn) {
-  std::size_t inner = karatsuba_mul_n_work(bn);
+  std::size_t inner = toom3_mul_n_work(bn);
   if (an % bn != 0) inner = std::max(inner, mul_work_size(bn, an % bn));
   return 2 * bn + inner;
 }
@@ -56,7 +56,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t*
   }
   const std::size_t k = mullo_split(n), l = n - k;
   limb_t* t = work;  // 2k limbs
-  karatsuba_mul_n(t, a, b, k, t + 2 * k);
+  toom3_mul_n(t, a, b, k, t + 2 * k);
   copy(r, t, n);
   mullo_n(t, a + k, b, l, t + l);
   add_n(r + k, r + k, t, l);
@@ -68,7 +68,7 @@ std::size_t mullo_n_work(std::size_t n) {
   if (n < kMulloKaratsubaThreshold) return 0;
   if (n >= kMulloNttThreshold) return ntt_mul_work(n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
-  return std::max(2 * k + karatsuba_mul_n_work(k), l + mullo_n_work(l));
+  return std::max(2 * k + toom3_mul_n_work(k), l + mullo_n_work(l));
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
   if (bn >= kNttThreshold) return ntt_mul_work(an + bn, an, bn);
-  if (an == bn) return karatsuba_mul_n_work(bn);
+  if (an == bn) return toom3_mul_n_work(bn);
   return mul_slices_work(an, bn);
 }
 
@@ -92,7 +92,7 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   } else if (bn >= kNttThreshold) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (an == bn) {
-    karatsuba_mul_n(r, a, b, bn, work);
+    toom3_mul_n(r, a, b, bn, work);
   } else {
     mul_slices(r, a, an, b, bn, work);
   }

@@ -12,6 +12,9 @@ namespace limb::detail {
 
 // Below this many limbs (the smaller operand) schoolbook multiplication wins.
 constexpr std::size_t kKaratsubaThreshold = 28;
+// From this many limbs a balanced product splits in three (Toom-3) rather
+// than in two.
+constexpr std::size_t kToom3Threshold = 200;
 // Below this many limbs a low-half product is done by truncated schoolbook.
 constexpr std::size_t kMulloKaratsubaThreshold = 40;
 // From this many limbs (the smaller operand) the number-theoretic transform
@@ -23,18 +26,40 @@ constexpr std::size_t kMulloNttThreshold = 1800;
 
 // r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
+// limb::submul_1 in portable C, with a borrow in: what it uses when the
+// processor lacks the instructions of mul_adx.h.
+limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow);
+
 // r[0..n) = (a * b) mod B^n for 1 <= bn <= an <= n and an + bn > n.
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                     std::size_t n);
+// The same two in portable C, which the two above use when the processor
+// lacks the instructions of mul_adx.h.
+void mul_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                           std::size_t bn);
+void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                             std::size_t bn, std::size_t n);
 
 // r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
 void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
 std::size_t karatsuba_mul_n_work(std::size_t n);
+
+// r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
+std::size_t toom3_mul_n_work(std::size_t n);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
              std::size_t bn, limb_t* work);
 std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn);
+
+// r[0..N) = (a * b) mod (B^N - 1), for N a power of two from 2 to 2^27 and
+// 1 <= an, bn <= N, by the same transforms at N points: half the length a
+// full product needs when only a residue of it is wanted. The value B^N - 1
+// itself may come out for zero. r must not overlap a or b.
+void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, limb_t* work);
+std::size_t ntt_mul_wrap_work(std::size_t N);
 
 }  // namespace limb::detail

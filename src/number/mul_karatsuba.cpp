@@ -5,6 +5,7 @@
 // pass; that is most of what separates a plain loop from a tuned one.
 #include <algorithm>
 
+#include "number/mul_adx.h"
 #include "number/mul_internal.h"
 
 namespace limb::detail {
@@ -50,6 +51,38 @@ inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) 
   return carry;
 }
 
+#ifdef FWCALC_HAVE_ADX_ROWS
+// row_addmul_1 by the two-chain kernel, the n % 4 lowest limbs first in C.
+inline limb_t row_addmul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  const std::size_t k = n % 4;
+  limb_t carry = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  if (n >= 4) carry = addmul_1_adx_blocks(r + k, a + k, n - k, b, carry);
+  return carry;
+}
+
+void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
+  r[an] = row_mul_1(r, a, an, b[0]);
+  for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1_adx(r + j, a, an, b[j]);
+}
+
+void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                        std::size_t n) {
+  std::size_t len = std::min(an, n);
+  limb_t c = row_mul_1(r, a, len, b[0]);
+  if (len < n) r[len] = c;
+  for (std::size_t j = 1; j < bn; ++j) {
+    len = std::min(an, n - j);
+    c = row_addmul_1_adx(r + j, a, len, b[j]);
+    if (j + len < n) r[j + len] = c;
+  }
+}
+#endif
+
 // Returns 1 and d = y - x if x < y, else 0 and d = x - y; x has xn limbs, y
 // has yn <= xn, d gets xn.
 int abs_diff(limb_t* d, const limb_t* x, std::size_t xn, const limb_t* y, std::size_t yn) {
@@ -68,6 +101,14 @@ int abs_diff(limb_t* d, const limb_t* x, std::size_t xn, const limb_t* y, std::s
 }  // namespace
 
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  if (adx_available()) return mul_basecase_adx(r, a, an, b, bn);
+#endif
+  mul_basecase_portable(r, a, an, b, bn);
+}
+
+void mul_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                           std::size_t bn) {
   r[an] = row_mul_1(r, a, an, b[0]);
   std::size_t j = 1;
   for (; j + 1 < bn; j += 2) addmul_2(r + j, a, an, b[j], b[j + 1], &r[j + an], &r[j + an + 1]);
@@ -76,6 +117,14 @@ void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, s
 
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                     std::size_t n) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  if (adx_available()) return mullo_basecase_adx(r, a, an, b, bn, n);
+#endif
+  mullo_basecase_portable(r, a, an, b, bn, n);
+}
+
+void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
+                             std::size_t bn, std::size_t n) {
   // Row j adds a * b[j] at position j, cut at position n. Limbs that a row
   // carries out below n land where no earlier row has written yet.
   std::size_t len = std::min(an, n);

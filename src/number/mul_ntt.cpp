@@ -18,6 +18,7 @@
 // One prime is done at a time, which bounds the scratch at two transform
 // buffers, the table and the residues of the first two primes.
 #include <algorithm>
+#include <utility>
 
 #include "number/mul_internal.h"
 
@@ -186,6 +187,33 @@ void convolve(limb_t* f, limb_t* g, limb_t* t, std::size_t N, const limb_t* a, s
   inverse(f, N, 0, t, P);
 }
 
+// r[0..rn) = the coefficients (residues r0, r1 and f for the three primes)
+// evaluated at B with their carries; returns the two limbs carried out of
+// the top.
+std::pair<limb_t, limb_t> garner(limb_t* r, std::size_t rn, const limb_t* r0, const limb_t* r1,
+                                 const limb_t* f) {
+  limb_t c0 = 0, c1 = 0;  // the carry into position k, two limbs
+  for (std::size_t k = 0; k < rn; ++k) {
+    const limb_t x0 = r0[k];
+    const limb_t x0_1 = x0 >= kP1.p ? x0 - kP1.p : x0;  // p0 < 2 p1 and < 2 p2
+    const limb_t x0_2 = x0 >= kP2.p ? x0 - kP2.p : x0;
+    const limb_t x1 = mont(sub_mod(r1[k], x0_1, kP1.p), kInvP0ModP1, kP1);
+    limb_t y = sub_mod(f[k], x0_2, kP2.p);
+    y = sub_mod(y, mont(x1, kP0ModP2, kP2), kP2.p);
+    const limb_t x2 = mont(y, kInvP0P1ModP2, kP2);
+    // Coefficient = x0 + p0 (x1 + p1 x2), three limbs v0 v1 v2.
+    const dlimb_t u = static_cast<dlimb_t>(kP1.p) * x2 + x1;
+    const dlimb_t lo = static_cast<dlimb_t>(kP0.p) * static_cast<limb_t>(u) + x0;
+    const dlimb_t hi = static_cast<dlimb_t>(kP0.p) * static_cast<limb_t>(u >> 64) + (lo >> 64);
+    const dlimb_t s0 = static_cast<dlimb_t>(c0) + static_cast<limb_t>(lo);
+    r[k] = static_cast<limb_t>(s0);
+    const dlimb_t s1 = static_cast<dlimb_t>(c1) + static_cast<limb_t>(hi) + (s0 >> 64);
+    c0 = static_cast<limb_t>(s1);
+    c1 = static_cast<limb_t>(hi >> 64) + static_cast<limb_t>(s1 >> 64);
+  }
+  return {c0, c1};
+}
+
 }  // namespace
 
 std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn) {
@@ -209,25 +237,29 @@ void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const l
   copy(r1, f, rn);
   convolve(f, g, t, N, a, an, b, bn, kP2);
 
-  limb_t c0 = 0, c1 = 0;  // the carry into position k, two limbs
-  for (std::size_t k = 0; k < rn; ++k) {
-    const limb_t x0 = r0[k];
-    const limb_t x0_1 = x0 >= kP1.p ? x0 - kP1.p : x0;  // p0 < 2 p1 and < 2 p2
-    const limb_t x0_2 = x0 >= kP2.p ? x0 - kP2.p : x0;
-    const limb_t x1 = mont(sub_mod(r1[k], x0_1, kP1.p), kInvP0ModP1, kP1);
-    limb_t y = sub_mod(f[k], x0_2, kP2.p);
-    y = sub_mod(y, mont(x1, kP0ModP2, kP2), kP2.p);
-    const limb_t x2 = mont(y, kInvP0P1ModP2, kP2);
-    // Coefficient = x0 + p0 (x1 + p1 x2), three limbs v0 v1 v2.
-    const dlimb_t u = static_cast<dlimb_t>(kP1.p) * x2 + x1;
-    const dlimb_t lo = static_cast<dlimb_t>(kP0.p) * static_cast<limb_t>(u) + x0;
-    const dlimb_t hi = static_cast<dlimb_t>(kP0.p) * static_cast<limb_t>(u >> 64) + (lo >> 64);
-    const dlimb_t s0 = static_cast<dlimb_t>(c0) + static_cast<limb_t>(lo);
-    r[k] = static_cast<limb_t>(s0);
-    const dlimb_t s1 = static_cast<dlimb_t>(c1) + static_cast<limb_t>(hi) + (s0 >> 64);
-    c0 = static_cast<limb_t>(s1);
-    c1 = static_cast<limb_t>(hi >> 64) + static_cast<limb_t>(s1 >> 64);
-  }
+  garner(r, rn, r0, r1, f);
+}
+
+std::size_t ntt_mul_wrap_work(std::size_t N) { return 4 * N + N / 2; }
+
+void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, limb_t* work) {
+  // The transforms' convolution is cyclic already: coefficient k collects
+  // every a_i b_j with i + j = k mod N, and B^N = 1 mod B^N - 1 wraps the
+  // carry out of the top back to the bottom.
+  limb_t* f = work;
+  limb_t* g = f + N;
+  limb_t* t = g + N;
+  limb_t* r0 = t + N / 2;
+  limb_t* r1 = r0 + N;
+  convolve(f, g, t, N, a, an, b, bn, kP0);
+  copy(r0, f, N);
+  convolve(f, g, t, N, a, an, b, bn, kP1);
+  copy(r1, f, N);
+  convolve(f, g, t, N, a, an, b, bn, kP2);
+  auto [c0, c1] = garner(r, N, r0, r1, f);
+  limb_t carry = add_1(r, r, N, c0) + add_1(r + 1, r + 1, N - 1, c1);
+  while (carry) carry = add_1(r, r, N, carry);  // at most twice: the sum is below 2 (B^N - 1)
 }
 
 static_assert(kMaxLog == 27 && (kP0.p - 1) % (1ull << kMaxLog) == 0 &&

@@ -2,10 +2,12 @@
 // computed on 64-bit words. Buffers hold arbitrary byte widths and need not
 // be aligned, so whole words are moved with memcpy and the partial top word
 // (width not a multiple of 8) is handled on its own.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "driver/alloc.h"
+#include "number/carry_chain.h"
 #include "number/divide.h"
 #include "number/limbs.h"
 #include "number/num.h"
@@ -51,8 +53,7 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
 
 // Limbs up to and including the highest non-zero byte of p[0..w).
 inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
-  while (w > 0 && p[w - 1] == 0) --w;
-  return (w + 7) / 8;
+  return (limb::significant_bytes(p, w) + 7) / 8;
 }
 
 // limb::load and limb::store by words, for small widths where a memcpy of
@@ -68,10 +69,74 @@ inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
   if (part) store_part(p + 8 * full, x[full], part);
 }
 
-// num_divmod for width > 8 on limbs, with scratch of 4n limbs and the
-// division's work after them, whatever the scratch held.
-void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
-                  std::int32_t width, limb_t* scratch) {
+// The low N limbs of x * y, N fixed: loops the compiler unrolls whole, for
+// widths where a call into the general dispatch would cost more than the
+// products themselves.
+template <std::size_t N>
+void mullo_fixed(limb_t* p, const limb_t* x, const limb_t* y) {
+  limb_t r[N] = {};
+  for (std::size_t i = 0; i < N; ++i) {
+    limb_t carry = 0;
+    for (std::size_t j = 0; i + j < N; ++j) {
+      limb::dlimb_t t = static_cast<limb::dlimb_t>(x[i]) * y[j] + r[i + j] + carry;
+      r[i + j] = static_cast<limb_t>(t);
+      carry = static_cast<limb_t>(t >> 64);
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i) p[i] = r[i];
+}
+
+// Four limbs, by columns: each column's products go into one accumulator of
+// two limbs plus a count of its overflows, and the top column needs only
+// its low limb, so its products are single-word multiplications.
+template <>
+void mullo_fixed<4>(limb_t* p, const limb_t* x, const limb_t* y) {
+  using limb::dlimb_t;
+  auto mul = [](limb_t u, limb_t v) { return static_cast<dlimb_t>(u) * v; };
+  dlimb_t acc = mul(x[0], y[0]);
+  p[0] = static_cast<limb_t>(acc);
+  acc >>= 64;
+  limb_t over = 0;
+  for (dlimb_t m : {mul(x[0], y[1]), mul(x[1], y[0])}) {
+    acc += m;
+    over += acc < m;
+  }
+  p[1] = static_cast<limb_t>(acc);
+  acc = (acc >> 64) | (static_cast<dlimb_t>(over) << 64);
+  // Wrapping past 2^128 loses only what would reach the fifth limb.
+  for (dlimb_t m : {mul(x[0], y[2]), mul(x[1], y[1]), mul(x[2], y[0])}) acc += m;
+  p[2] = static_cast<limb_t>(acc);
+  p[3] = static_cast<limb_t>(acc >> 64) + x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
+}
+
+// num_mul for 8 < width <= 32.
+void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+                       std::size_t w) {
+  limb_t x[4], y[4], p[4];
+  load_limbs(x, a, w);
+  load_limbs(y, b, w);
+  switch (limb::limbs_for(static_cast<std::int64_t>(w))) {
+    case 2:
+      mullo_fixed<2>(p, x, y);
+      break;
+    case 3:
+      mullo_fixed<3>(p, x, y);
+      break;
+    default:
+      mullo_fixed<4>(p, x, y);
+      break;
+  }
+  store_limbs(product, p, w);
+  const limb_t zero[4] = {};
+  store_limbs(a, zero, w);
+}
+
+// num_divmod for 8 < width <= 8 kInlineLimbs, on limbs in stack scratch:
+// whole words loaded and stored by word loops, no scan of the bytes.
+void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::int32_t width) {
+  static_assert(kInlineLimbs < limb::kDivideConquerLimbs);  // long division at most
+  limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
   limb_t* x = scratch;
@@ -102,21 +167,42 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   store_limbs(remainder, r, w);
 }
 
+// num_divmod for wider numbers, given the operands' significant limbs
+// xn and yn >= 1, with scratch of divmod_scratch(xn, yn) limbs whatever it
+// held. Only the significant limbs are loaded, so a small value in a wide
+// number costs little beyond writing the results.
+std::size_t divmod_scratch(std::size_t xn, std::size_t yn) {
+  const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
+  return xn + 2 * yn + qn + (qn ? limb::div_qr_work_size(xn, yn) : 0);
+}
+
+void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::size_t w, std::size_t xn, std::size_t yn, limb_t* scratch) {
+  limb_t* x = scratch;
+  limb_t* y = x + xn;
+  limb_t* r = y + yn;
+  limb_t* q = r + yn;
+  if (xn >= yn) {
+    limb::load_low(x, xn, dividend, w);
+    limb::load_low(y, yn, divisor, w);
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0, w);
+    return;
+  }
+  const std::size_t qn = xn - yn + 1;
+  limb::div_qr(q, r, x, xn, y, yn, q + qn);
+  limb::store_low(dividend, w, q, qn);
+  limb::store_low(remainder, w, r, yn);
+}
+
 }  // namespace
 
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t full = w / 8;
-  limb_t carry = static_cast<limb_t>(carry_in);
-  for (std::size_t i = 0; i < full; ++i) {
-    limb_t a = load_word(dst + 8 * i);  // both words read before one is written
-    limb_t b = load_word(src + 8 * i);
-    limb_t s = a + carry;
-    carry = s < carry;
-    limb_t t = s + b;
-    carry += t < s;
-    store_word(dst + 8 * i, t);
-  }
+  limb_t carry = limb::chain::add_words(dst, dst, src, full, static_cast<unsigned char>(carry_in));
   if (std::size_t k = w % 8) {
     limb_t a = load_part(dst + 8 * full, k);
     limb_t b = load_part(src + 8 * full, k);
@@ -130,15 +216,7 @@ int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int 
 int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t full = w / 8;
-  limb_t borrow = 0;
-  for (std::size_t i = 0; i < full; ++i) {
-    limb_t a = load_word(dst + 8 * i);
-    limb_t b = load_word(src + 8 * i);
-    limb_t y = b + borrow;
-    borrow = y < borrow;
-    borrow += a < y;
-    store_word(dst + 8 * i, a - y);
-  }
+  limb_t borrow = limb::chain::sub_words(dst, dst, src, full, 0);
   if (std::size_t k = w % 8) {
     limb_t a = load_part(dst + 8 * full, k);
     limb_t b = load_part(src + 8 * full, k);
@@ -149,16 +227,17 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   return static_cast<int>(borrow);
 }
 
-void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
-  if (width <= 8) {
-    store_small(product, load_small(a, width) * load_small(b, width), width);
-    store_small(a, 0, width);
-    return;
-  }
-  const std::size_t n = limb::limbs_for(width);
+namespace {
+
+// num_mul beyond 32 bytes, out of line so that the small widths above pay
+// for none of its stack.
+[[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+                                std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t n = limb::limbs_for(width);
   const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
-  const std::size_t work = limb::mullo_work_size(an, bn, n);
+  const std::size_t pn = std::min(n, an + bn);  // limbs of the product that may be non-zero
+  const std::size_t work = limb::mullo_work_size(an, bn, pn);
   if (n <= kInlineLimbs && work == 0) {
     // Every limb of x, y and p is written before it is read: no zero-filling,
     // and word loops instead of calls to memcpy and memset.
@@ -183,15 +262,32 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     }
     return;
   }
-  ScratchArray<limb_t, 1> scratch(3 * n + work);  // the call's one allocation
+  // The call's one allocation, sized by the operands rather than the width.
+  ScratchArray<limb_t, 1> scratch(an + bn + pn + work);
   limb_t* x = scratch.get();
-  limb_t* y = x + n;
-  limb_t* p = y + n;
-  limb::load(x, a, width);
-  limb::load(y, b, width);
-  limb::mullo(p, x, an, y, bn, n, p + n);
-  limb::store(product, p, width);
+  limb_t* y = x + an;
+  limb_t* p = y + bn;
+  limb::load_low(x, an, a, w);
+  limb::load_low(y, bn, b, w);
+  limb::mullo(p, x, an, y, bn, pn, p + pn);
+  limb::store_low(product, w, p, pn);
   std::memset(a, 0, w);
+}
+
+}  // namespace
+
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width) {
+  if (width <= 8) {
+    store_small(product, load_small(a, width) * load_small(b, width), width);
+    store_small(a, 0, width);
+    return;
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (w <= 32) {
+    mul_up_to_4_limbs(a, b, product, w);
+    return;
+  }
+  mul_wide(a, b, product, width);
 }
 
 void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
@@ -206,19 +302,19 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     store_small(remainder, r, width);
     return;
   }
-  const std::size_t n = limb::limbs_for(width);
-  if (n <= kInlineLimbs) {
-    // Long division at most, in stack scratch that needs no clearing.
-    static_assert(kInlineLimbs < limb::kDivideConquerLimbs);
-    limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
-    divmod_limbs(dividend, divisor, remainder, width, scratch);
+  if (limb::limbs_for(width) <= kInlineLimbs) {
+    divmod_small(dividend, divisor, remainder, width);
     return;
   }
-  // The operands' significant limbs, read off the bytes, size the one
-  // scratch block before anything is loaded.
   const std::size_t xn = significant_limbs(dividend, w);
   const std::size_t yn = significant_limbs(divisor, w);
-  const std::size_t work_size = xn >= yn && yn > 0 ? limb::div_qr_work_size(xn, yn) : 0;
-  ScratchArray<limb_t, 1> scratch(4 * n + work_size);
-  divmod_limbs(dividend, divisor, remainder, width, scratch.get());
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  // The one scratch block, sized by the operands' significant limbs.
+  ScratchArray<limb_t, 1> scratch(divmod_scratch(xn, yn));
+  divmod_limbs(dividend, divisor, remainder, w, xn, yn, scratch.get());
 }

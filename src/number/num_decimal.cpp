@@ -50,32 +50,37 @@ constexpr limb_t kPow10[kChunkDigits + 1] = {1ull,
 namespace {
 
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
-// keeping only the limbs the width holds.
+// keeping only the limbs the width holds. A run shorter than the width
+// holds needs scratch for its own value only; the rest of dst is zeroed.
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
                                                 std::int32_t width) {
+  const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
+  std::size_t m = n;  // limbs the value may fill
   if (n >= limb::kFromDecimalChunks) {
     const char* end = cursor;
     while (is_digit(*end)) ++end;
     const std::size_t len = static_cast<std::size_t>(end - cursor);
+    // 10^len < B^(len/19.2 + 1)
+    m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
-      ScratchArray<limb_t, 1> scratch(n + limb::from_decimal_work_size(n, len));
+      ScratchArray<limb_t, 1> scratch(m + limb::from_decimal_work_size(m, len));
       limb_t* x = scratch.get();
-      limb::from_decimal(x, n, cursor, len, x + n);
-      limb::store(dst, x, width);
+      limb::from_decimal(x, m, cursor, len, x + m);
+      limb::store_low(dst, w, x, m);
       return end;
     }
   }
-  ScratchArray<limb_t, kInlineLimbs> scratch(n);
+  ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
   std::size_t used = 0;
   int k;
   do {
     limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
-    if (carry != 0 && used < n) x[used++] = carry;
+    if (carry != 0 && used < m) x[used++] = carry;
   } while (k == kChunkDigits);
-  limb::store(dst, x, width);
+  limb::store_low(dst, w, x, used);
   return cursor;
 }
 
@@ -96,24 +101,24 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 
 namespace {
 
-// Limbs of scratch that writing a number of `width` bytes (width > 8) needs.
-std::size_t to_decimal_scratch(std::int32_t width) {
-  const std::size_t n = limb::limbs_for(width);
+// Limbs of scratch that writing a number of k significant limbs needs.
+std::size_t to_decimal_scratch(std::size_t k) {
   // x, then the base-10^19 chunks of the value, least significant first.
-  // A chunk holds just over 63 bits, so 64n bits need at most n + n/63 + 1.
-  std::size_t rest = n + n / 63 + 1;
-  if (n >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(n));
-  return n + rest;
+  // A chunk holds just over 63 bits, so 64k bits need at most k + k/63 + 1.
+  std::size_t rest = k + k / 63 + 1;
+  if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
+  return k + rest;
 }
 
-// num_to_decimal with its scratch supplied: to_decimal_scratch(width) limbs.
-std::size_t to_decimal_with(const std::uint8_t* number, std::int32_t width, char* out,
+// num_to_decimal of a number whose significant bytes (up to the highest
+// non-zero one) fill k limbs, with to_decimal_scratch(k) limbs of scratch.
+// Only those bytes are read, so a small value in a wide number is quick.
+std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k, char* out,
                             limb_t* scratch) {
-  const std::size_t n = limb::limbs_for(width);
   limb_t* x = scratch;
-  limb_t* chunks = x + n;
-  limb::load(x, number, width);
-  std::size_t used = limb::normalized(x, n);
+  limb_t* chunks = x + k;
+  limb::load_low(x, k, number, width);
+  std::size_t used = limb::normalized(x, k);
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, chunks);
   std::size_t count = 0;
   const limb_t inv = limb::reciprocal(kChunkBase);
@@ -154,8 +159,10 @@ std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, cha
 
 std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   if (width <= 8) return small_to_decimal(number, width, out);
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(width));
-  return to_decimal_with(number, width, out, scratch.get());
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
+  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(k));
+  return to_decimal_with(number, w, k, out, scratch.get());
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
@@ -164,10 +171,13 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
     std::fwrite(text, 1, num_to_decimal(number, width, text), stdout);
     return;
   }
-  // The digits and the limbs share one block.
-  const std::size_t text_limbs = (num_decimal_capacity(width) + 7) / 8;
-  const std::size_t limbs = to_decimal_scratch(width);
+  // The digits and the limbs share one block, both sized by the value.
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t bytes = limb::significant_bytes(number, w);
+  const std::size_t k = (bytes + 7) / 8;
+  const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8;  // as num_decimal_capacity
+  const std::size_t limbs = to_decimal_scratch(k);
   ScratchArray<limb_t, 1> scratch(text_limbs + limbs);
   char* text = reinterpret_cast<char*>(scratch.get() + limbs);
-  std::fwrite(text, 1, to_decimal_with(number, width, text, scratch.get()), stdout);
+  std::fwrite(text, 1, to_decimal_with(number, w, k, text, scratch.get()), stdout);
 }

@@ -1,0 +1,195 @@
+// Addition and subtraction of word arrays with the carry kept in the
+// processor's flag: four words a step, every load of a step before its
+// stores, so the result may be the same array as either operand. The words
+// are read and written with memcpy, so byte buffers of any alignment work
+// as well as limb arrays, at the cost of a plain move on x86-64.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define FWCALC_HAVE_ADDCARRY 1
+#endif
+
+namespace limb::chain {
+
+// Whether the add-with-carry intrinsics are there; the portable code below
+// is kept for other processors and compiled in the tests either way.
+#ifdef FWCALC_HAVE_ADDCARRY
+constexpr bool kFlagCarry = true;
+#else
+constexpr bool kFlagCarry = false;
+#endif
+
+using word_t = std::uint64_t;
+
+inline word_t load(const void* p) {
+  word_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline void store(void* p, word_t w) { std::memcpy(p, &w, 8); }
+
+// *s = a + b + c (c is 0 or 1); returns the carry out.
+template <bool kFlag>
+inline unsigned char adc(unsigned char c, word_t a, word_t b, word_t* s) {
+#ifdef FWCALC_HAVE_ADDCARRY
+  if constexpr (kFlag) {
+    unsigned long long t;
+    c = _addcarry_u64(c, a, b, &t);
+    *s = t;
+    return c;
+  }
+#endif
+  word_t x = a + c;
+  word_t y = x + b;
+  *s = y;
+  return static_cast<unsigned char>((x < c) | (y < x));
+}
+
+// *d = a - b - c (c is 0 or 1); returns the borrow out.
+template <bool kFlag>
+inline unsigned char sbb(unsigned char c, word_t a, word_t b, word_t* d) {
+#ifdef FWCALC_HAVE_ADDCARRY
+  if constexpr (kFlag) {
+    unsigned long long t;
+    c = _subborrow_u64(c, a, b, &t);
+    *d = t;
+    return c;
+  }
+#endif
+  word_t y = b + c;
+  *d = a - y;
+  return static_cast<unsigned char>((y < c) | (a < y));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FWCALC_HAVE_CHAIN_ASM 1
+// `blocks` >= 1 steps of four words, r = a + b + c (or a - b - c with
+// `op` "sbb"); the compiler's own code for the intrinsics moves the sums
+// through vector registers. The loop counter uses dec, which keeps the
+// carry flag intact between steps.
+#define FWCALC_CHAIN_ASM(op)                                                                     \
+  asm("neg %[c]\n\t"                                                                             \
+      "1:\n\t"                                                                                   \
+      "mov (%[a]), %[t0]\n\t"                                                                    \
+      "mov 8(%[a]), %[t1]\n\t"                                                                   \
+      "mov 16(%[a]), %[t2]\n\t"                                                                  \
+      "mov 24(%[a]), %[t3]\n\t" op " (%[b]), %[t0]\n\t" op " 8(%[b]), %[t1]\n\t" op              \
+      " 16(%[b]), %[t2]\n\t" op                                                                  \
+      " 24(%[b]), %[t3]\n\t"                                                                     \
+      "mov %[t0], (%[r])\n\t"                                                                    \
+      "mov %[t1], 8(%[r])\n\t"                                                                   \
+      "mov %[t2], 16(%[r])\n\t"                                                                  \
+      "mov %[t3], 24(%[r])\n\t"                                                                  \
+      "lea 32(%[a]), %[a]\n\t"                                                                   \
+      "lea 32(%[b]), %[b]\n\t"                                                                   \
+      "lea 32(%[r]), %[r]\n\t"                                                                   \
+      "dec %[n]\n\t"                                                                             \
+      "jnz 1b\n\t"                                                                               \
+      "mov $0, %k[c]\n\t"                                                                        \
+      "setc %b[c]"                                                                               \
+      : [r] "+r"(rp), [a] "+r"(ap), [b] "+r"(bp), [n] "+r"(blocks), [c] "+q"(c), [t0] "=&r"(t0), \
+        [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3)                                           \
+      :                                                                                          \
+      : "cc", "memory")
+
+inline unsigned char add_blocks_asm(std::uint8_t* rp, const std::uint8_t* ap,
+                                    const std::uint8_t* bp, std::size_t blocks,
+                                    unsigned char carry) {
+  word_t c = carry, t0, t1, t2, t3;
+  FWCALC_CHAIN_ASM("adc");
+  return static_cast<unsigned char>(c);
+}
+inline unsigned char sub_blocks_asm(std::uint8_t* rp, const std::uint8_t* ap,
+                                    const std::uint8_t* bp, std::size_t blocks,
+                                    unsigned char borrow) {
+  word_t c = borrow, t0, t1, t2, t3;
+  FWCALC_CHAIN_ASM("sbb");
+  return static_cast<unsigned char>(c);
+}
+#undef FWCALC_CHAIN_ASM
+#endif
+
+// r = a + b + carry over n words (8n bytes each); returns the carry out.
+// r may be the same buffer as a or b, but must not overlap them otherwise.
+template <bool kFlag = kFlagCarry>
+inline unsigned char add_words(void* r, const void* a, const void* b, std::size_t n,
+                               unsigned char carry) {
+  auto* rp = static_cast<std::uint8_t*>(r);
+  auto* ap = static_cast<const std::uint8_t*>(a);
+  auto* bp = static_cast<const std::uint8_t*>(b);
+  std::size_t i = 0;
+#ifdef FWCALC_HAVE_CHAIN_ASM
+  if (kFlag && n >= 4) {
+    carry = add_blocks_asm(rp, ap, bp, n / 4, carry);
+    i = n & ~std::size_t{3};
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* x = ap + 8 * i;
+    const std::uint8_t* y = bp + 8 * i;
+    word_t a0 = load(x), a1 = load(x + 8), a2 = load(x + 16), a3 = load(x + 24);
+    word_t b0 = load(y), b1 = load(y + 8), b2 = load(y + 16), b3 = load(y + 24);
+    word_t s0, s1, s2, s3;
+    carry = adc<kFlag>(carry, a0, b0, &s0);
+    carry = adc<kFlag>(carry, a1, b1, &s1);
+    carry = adc<kFlag>(carry, a2, b2, &s2);
+    carry = adc<kFlag>(carry, a3, b3, &s3);
+    std::uint8_t* z = rp + 8 * i;
+    store(z, s0);
+    store(z + 8, s1);
+    store(z + 16, s2);
+    store(z + 24, s3);
+  }
+  for (; i < n; ++i) {
+    word_t s;
+    carry = adc<kFlag>(carry, load(ap + 8 * i), load(bp + 8 * i), &s);
+    store(rp + 8 * i, s);
+  }
+  return carry;
+}
+
+// r = a - b - borrow over n words; returns the borrow out. Aliasing as for
+// add_words.
+template <bool kFlag = kFlagCarry>
+inline unsigned char sub_words(void* r, const void* a, const void* b, std::size_t n,
+                               unsigned char borrow) {
+  auto* rp = static_cast<std::uint8_t*>(r);
+  auto* ap = static_cast<const std::uint8_t*>(a);
+  auto* bp = static_cast<const std::uint8_t*>(b);
+  std::size_t i = 0;
+#ifdef FWCALC_HAVE_CHAIN_ASM
+  if (kFlag && n >= 4) {
+    borrow = sub_blocks_asm(rp, ap, bp, n / 4, borrow);
+    i = n & ~std::size_t{3};
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* x = ap + 8 * i;
+    const std::uint8_t* y = bp + 8 * i;
+    word_t a0 = load(x), a1 = load(x + 8), a2 = load(x + 16), a3 = load(x + 24);
+    word_t b0 = load(y), b1 = load(y + 8), b2 = load(y + 16), b3 = load(y + 24);
+    word_t d0, d1, d2, d3;
+    borrow = sbb<kFlag>(borrow, a0, b0, &d0);
+    borrow = sbb<kFlag>(borrow, a1, b1, &d1);
+    borrow = sbb<kFlag>(borrow, a2, b2, &d2);
+    borrow = sbb<kFlag>(borrow, a3, b3, &d3);
+    std::uint8_t* z = rp + 8 * i;
+    store(z, d0);
+    store(z + 8, d1);
+    store(z + 16, d2);
+    store(z + 24, d3);
+  }
+  for (; i < n; ++i) {
+    word_t d;
+    borrow = sbb<kFlag>(borrow, load(ap + 8 * i), load(bp + 8 * i), &d);
+    store(rp + 8 * i, d);
+  }
+  return borrow;
+}
+
+}  // namespace limb::chain

@@ -1,0 +1,92 @@
+// The word-array add and subtract chains, with the processor's carry flag
+// and with the portable code, against GMP's integers: lengths
+// around the four-word step, carry and borrow in, unaligned buffers, and the
+// result written over either operand.
+#include "number/carry_chain.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gmp_oracle.h"
+#include "mul_cases.h"
+
+namespace {
+
+using limb::limb_t;
+
+Bytes bytes_of(const std::vector<limb_t>& x) {
+  Bytes b(8 * x.size());
+  if (!x.empty()) std::memcpy(b.data(), x.data(), b.size());
+  return b;
+}
+
+// Expected r = a + b + c (or a - b - c) mod B^n and the carry (borrow) out.
+// A difference is taken as a + (B^n - 1 - b) + 1 - c, which is never
+// negative, its top bit the complement of the borrow.
+std::pair<std::vector<limb_t>, limb_t> oracle(bool sub, const std::vector<limb_t>& a,
+                                              const std::vector<limb_t>& b, limb_t c) {
+  const std::size_t n = a.size();
+  Bytes bb = bytes_of(b);
+  if (sub)
+    for (auto& x : bb) x = static_cast<std::uint8_t>(~x);
+  Z za(bytes_of(a)), zb(bb), z;
+  mpz_add(z.v, za.v, zb.v);
+  mpz_add_ui(z.v, z.v, sub ? 1 - c : c);
+  const bool top = mpz_sizeinbase(z.v, 2) > 64 * n && mpz_sgn(z.v);
+  std::vector<limb_t> r(n);
+  if (n) {
+    const Bytes low = z.bytes(8 * n);
+    std::memcpy(r.data(), low.data(), low.size());
+  }
+  return {r, sub ? !top : top};
+}
+
+template <bool kFlag>
+void check_chains(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 31, 64, 257}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      // (no shapes for an empty array)
+      const auto a = n ? shaped_limbs(rng, n, shape) : std::vector<limb_t>{};
+      const auto b = n ? shaped_limbs(rng, n, shape / 2 + rng() % 5) : std::vector<limb_t>{};
+      for (bool sub : {false, true}) {
+        for (unsigned char c : {0, 1}) {
+          const auto [want, want_out] = oracle(sub, a, b, c);
+          // 0: separate result; 1: over a; 2: over b. Each at a byte offset.
+          for (int alias = 0; alias < 3; ++alias) {
+            const std::size_t off = rng() % 8;
+            std::vector<std::uint8_t> ba(8 * n + 8), bb(8 * n + 8), br(8 * n + 8, 0xA5);
+            if (n) {  // (an empty vector's data may be null)
+              std::memcpy(ba.data() + off, a.data(), 8 * n);
+              std::memcpy(bb.data() + off, b.data(), 8 * n);
+            }
+            std::uint8_t* r = alias == 0   ? br.data() + off
+                              : alias == 1 ? ba.data() + off
+                                           : bb.data() + off;
+            const unsigned char out =
+                sub ? limb::chain::sub_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c)
+                    : limb::chain::add_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c);
+            std::vector<limb_t> got(n);
+            if (n) std::memcpy(got.data(), r, 8 * n);
+            ASSERT_EQ(got, want) << "n=" << n << " sub=" << sub << " c=" << int(c)
+                                 << " alias=" << alias << " shape=" << shape;
+            ASSERT_EQ(out, want_out);
+            if (alias == 0) {
+              for (std::size_t i = 0; i < off; ++i) ASSERT_EQ(br[i], 0xA5);
+              for (std::size_t i = off + 8 * n; i < br.size(); ++i) ASSERT_EQ(br[i], 0xA5);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CarryChain, FlagCarryMatchesOracle) { check_chains<limb::chain::kFlagCarry>(21); }
+TEST(CarryChain, PortableMatchesOracle) { check_chains<false>(22); }
+
+}  // namespace
