@@ -160,11 +160,12 @@ class OutOfMemory(unittest.TestCase):
         self.assertGreater(size, headroom)
 
     def test_decimal_scratch(self):
-        # Reading a literal and printing a result are the only allocations
-        # on these lines; with less than one number of headroom one of them
-        # must fail, after the factor error that came first.
-        self.check_decimal_failure(b"%d\nx\n" % self.W, WP + IP + FE, self.W // 2)
-        self.check_decimal_failure(b"%d\n 12 \n" % self.W, WP + IP, self.W // 2)
+        # The decimal routines size their scratch by the value, so only a
+        # long literal needs much: two million digits cannot be read with a
+        # megabyte of headroom, after the factor error that came first.
+        digits = b"9" * 2000000
+        self.check_decimal_failure(b"%d\nx\n%s\n" % (self.W, digits), WP + IP + FE + b"0\n" + IP,
+                                   1 * MB)
 
     def test_printing_a_small_result_needs_little_scratch(self):
         # Printing a one-digit value at a wide width must not need dozens of
