@@ -17,45 +17,6 @@ namespace limb {
 
 namespace {
 
-// In-place long division of np[0..nn) by dp[0..dn), dn >= 2, dp normalised,
-// v = reciprocal(dp[dn-1]). Writes nn-dn quotient limbs to qp and leaves the
-// remainder in np[0..dn); returns the quotient's top limb (0 or 1), which
-// is 1 when the dividend's top dn limbs were not below the divisor.
-limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn,
-                 limb_t v) {
-  limb_t* top = np + nn - dn;
-  limb_t qh = cmp(top, dp, dn) >= 0;
-  if (qh) sub_n(top, top, dp, dn);
-  const limb_t d1 = dp[dn - 1];
-  const limb_t d0 = dp[dn - 2];
-  for (std::size_t j = nn - dn; j-- > 0;) {
-    limb_t u2 = np[j + dn], u1 = np[j + dn - 1], u0 = np[j + dn - 2];
-    limb_t qhat;
-    dlimb_t rhat;
-    if (u2 >= d1) {  // only u2 == d1 is possible; the estimate saturates
-      qhat = ~limb_t{0};
-      rhat = static_cast<dlimb_t>(u1) + d1;
-    } else {
-      limb_t rr;
-      qhat = div_2by1(u2, u1, d1, v, &rr);
-      rhat = rr;
-    }
-    while ((rhat >> 64) == 0 && static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
-      --qhat;
-      rhat += d1;
-    }
-    limb_t borrow = submul_1(np + j, dp, dn, qhat);
-    limb_t t = np[j + dn];
-    np[j + dn] = t - borrow;
-    if (t < borrow) {  // qhat was one too large
-      --qhat;
-      np[j + dn] += add_n(np + j, np + j, dp, dn);
-    }
-    qp[j] = qhat;
-  }
-  return qh;
-}
-
 // Reciprocal of the normalised two-limb divisor (d1, d0) for div_3by2:
 // floor((B^3 - 1) / (d1 B + d0)) - B, from the one-limb reciprocal of d1
 // corrected for d0 (Moller and Granlund).

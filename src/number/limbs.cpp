@@ -159,6 +159,41 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
   return r >> s;
 }
 
+limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn,
+                 limb_t v) {
+  limb_t* top = np + nn - dn;
+  limb_t qh = cmp(top, dp, dn) >= 0;
+  if (qh) sub_n(top, top, dp, dn);
+  const limb_t d1 = dp[dn - 1];
+  const limb_t d0 = dp[dn - 2];
+  for (std::size_t j = nn - dn; j-- > 0;) {
+    limb_t u2 = np[j + dn], u1 = np[j + dn - 1], u0 = np[j + dn - 2];
+    limb_t qhat;
+    dlimb_t rhat;
+    if (u2 >= d1) {  // only u2 == d1 is possible; the estimate saturates
+      qhat = ~limb_t{0};
+      rhat = static_cast<dlimb_t>(u1) + d1;
+    } else {
+      limb_t rr;
+      qhat = div_2by1(u2, u1, d1, v, &rr);
+      rhat = rr;
+    }
+    while ((rhat >> 64) == 0 && static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
+      --qhat;
+      rhat += d1;
+    }
+    limb_t borrow = submul_1(np + j, dp, dn, qhat);
+    limb_t t = np[j + dn];
+    np[j + dn] = t - borrow;
+    if (t < borrow) {  // qhat was one too large
+      --qhat;
+      np[j + dn] += add_n(np + j, np + j, dp, dn);
+    }
+    qp[j] = qhat;
+  }
+  return qh;
+}
+
 void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
             limb_t* work) {
   limb_t* un = work;           // an + 1 limbs: the dividend, normalised
@@ -175,35 +210,9 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
     for (std::size_t i = an - 1; i > 0; --i) un[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
     un[0] = a[0] << s;
   }
-  const limb_t d1 = vn[bn - 1];
-  const limb_t d0 = vn[bn - 2];
-  const limb_t v = reciprocal(d1);
-  for (std::size_t j = an - bn + 1; j-- > 0;) {
-    limb_t u2 = un[j + bn], u1 = un[j + bn - 1], u0 = un[j + bn - 2];
-    limb_t qhat;
-    dlimb_t rhat;
-    if (u2 >= d1) {  // only u2 == d1 is possible; the estimate saturates
-      qhat = ~limb_t{0};
-      rhat = static_cast<dlimb_t>(u1) + d1;
-    } else {
-      limb_t rr;
-      qhat = div_2by1(u2, u1, d1, v, &rr);
-      rhat = rr;
-    }
-    // At most two corrections bring qhat to the true quotient digit or one above it.
-    while ((rhat >> 64) == 0 && static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
-      --qhat;
-      rhat += d1;
-    }
-    limb_t borrow = submul_1(un + j, vn, bn, qhat);
-    limb_t top = un[j + bn];
-    un[j + bn] = top - borrow;
-    if (top < borrow) {  // qhat was one too large: add the divisor back
-      --qhat;
-      un[j + bn] += add_n(un + j, un + j, vn, bn);
-    }
-    q[j] = qhat;
-  }
+  // The top limb un[an] is below the normalised divisor's, so the quotient
+  // has an - bn + 1 limbs and no top limb beyond them.
+  sb_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]));
   if (s == 0) {
     copy(r, un, bn);
   } else {

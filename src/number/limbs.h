@@ -108,6 +108,13 @@ inline limb_t div_2by1(limb_t u1, limb_t u0, limb_t d, limb_t v, limb_t* r) {
 // q[0..n) = a / d, returns a mod d. q may alias a. d != 0.
 limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d);
 
+// Schoolbook long division, in place, of np[0..nn) by dp[0..dn), dn >= 2, dp normalised,
+// v = reciprocal(dp[dn-1]). Writes nn-dn quotient limbs to qp and leaves the
+// remainder in np[0..dn); returns the quotient's top limb (0 or 1), which
+// is 1 when the dividend's top dn limbs were not below the divisor.
+limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn,
+                 limb_t v);
+
 // Long division: q[0..an-bn+1) = a / b, r[0..bn) = a mod b, for an >= bn >= 2
 // and b[bn-1] != 0. `work` needs an + 1 + bn limbs. q and r must not
 // overlap a, b or each other.
