@@ -13,6 +13,7 @@
 #include <new>
 
 #include "driver/alloc.h"
+#include "number/digits.h"
 #include "number/num.h"
 
 namespace {
@@ -51,8 +52,8 @@ struct ByteNumbers {
 // Widths 1 to 8: each number is an 8-byte slot holding the value modulo
 // 256^width. The results are those of ByteNumbers, without the calls.
 struct WordNumbers {
-  std::int32_t width;
   std::uint64_t mask;
+  const char* line_end;  // just past the line's NUL: what literals may read
 
   static std::uint64_t get(const std::uint8_t* p) {
     std::uint64_t v;
@@ -73,9 +74,9 @@ struct WordNumbers {
     put(d, divisor ? get(d) / divisor : mask);  // a zero divisor gives all ones
   }
   const char* literal(const char* s, std::uint8_t* d) const {
-    std::uint64_t v = 0;
-    s = num_from_decimal(s, reinterpret_cast<std::uint8_t*>(&v), width);
-    put(d, v);
+    std::uint64_t v;
+    s = digits::read_word(s, line_end, &v);
+    put(d, v & mask);
     return s;
   }
 };
@@ -311,7 +312,8 @@ const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entr
   const std::uint64_t mask = width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
   alignas(8) std::uint8_t slot[8] = {};
   std::memcpy(slot, dest, w);
-  s = Evaluator<WordNumbers>(WordNumbers{width, mask}).run(s, slot, entry);
+  const char* line_end = s + std::strlen(s) + 1;
+  s = Evaluator<WordNumbers>(WordNumbers{mask, line_end}).run(s, slot, entry);
   std::memcpy(dest, slot, w);
   return s;
 }

@@ -44,6 +44,46 @@ done:
   return v;
 }
 
+// Reads the run of digits at `cursor` into a word, modulo 2^64, and returns
+// the cursor past it. Bytes up to (not including) `end` may be read, and
+// `end` must lie past the run's end, as the position after a string's NUL
+// does. Eight bytes are taken and tested at a time while they all lie before
+// `end`, so a run costs one or two steps instead of one branch per digit.
+inline const char* read_word(const char* cursor, const char* end, std::uint64_t* value) {
+  static constexpr std::uint64_t kScale[9] = {1,      10,      100,      1000,     10000,
+                                              100000, 1000000, 10000000, 100000000};
+  std::uint64_t v = 0;
+  while (end - cursor >= 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, cursor, 8);  // the first byte is the lowest
+    // A byte is a digit when subtracting '0' does not borrow (below 0x30,
+    // or 0xBA and up) and adding 0x7F - '9' does not reach 0x80 (0x3A up to
+    // 0xB9). Carries and borrows only run towards later bytes, so the first
+    // non-digit is always flagged correctly.
+    const std::uint64_t low = bytes - 0x3030303030303030ull;
+    const std::uint64_t high = bytes + 0x4646464646464646ull;
+    const std::uint64_t flags = (low | high) & 0x8080808080808080ull;
+    const int n = flags ? __builtin_ctzll(flags) / 8 : 8;  // digits at the front
+    if (n == 0) break;
+    // Keep the n digits, moved to the top bytes: the bytes below them read
+    // as leading zeros.
+    std::uint64_t d = (low << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+    d = (d * 2561) >> 8;  // pairs: 10 * first + second
+    d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    d = ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    v = v * kScale[n] + d;
+    cursor += n;
+    if (n < 8) {
+      *value = v;
+      return cursor;
+    }
+  }
+  // Near `end`: one byte at a time.
+  while (is_digit(*cursor)) v = v * 10 + static_cast<std::uint64_t>(*cursor++ - '0');
+  *value = v;
+  return cursor;
+}
+
 inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
