@@ -32,6 +32,18 @@ sys.setrecursionlimit(100000)
 def run(data, via="pipe", timeout=60, raw=False):
     """Runs a session on `data`; returns (stdout bytes, exit status). Unless
     `raw`, the output's line ends are checked and given as line feeds."""
+    out, rc = run_once(data, via, timeout, raw)
+    # The program always writes its width prompt first, so an empty output
+    # is never its own doing. Under a loaded machine Wine now and then fails
+    # to start a process at all; that run is tried again.
+    for _ in range(2):
+        if out or not os.environ.get("FWCALC_EMULATOR"):
+            break
+        out, rc = run_once(data, via, timeout, raw)
+    return out, rc
+
+
+def run_once(data, via, timeout, raw):
     if via == "pipe":
         p = subprocess.run(COMMAND, input=data, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout)
