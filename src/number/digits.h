@@ -7,6 +7,28 @@
 
 namespace digits {
 
+// 10^0 .. 10^19: every power of ten that a word holds.
+inline constexpr std::uint64_t kPow10[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+
 // Bytes 0x80..0xFF are never digits, whatever character they start.
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,8 +72,6 @@ done:
 // does. Eight bytes are taken and tested at a time while they all lie before
 // `end`, so a run costs one or two steps instead of one branch per digit.
 inline const char* read_word(const char* cursor, const char* end, std::uint64_t* value) {
-  static constexpr std::uint64_t kScale[9] = {1,      10,      100,      1000,     10000,
-                                              100000, 1000000, 10000000, 100000000};
   std::uint64_t v = 0;
   while (end - cursor >= 8) {
     std::uint64_t bytes;
@@ -71,7 +91,7 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
     d = (d * 2561) >> 8;  // pairs: 10 * first + second
     d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
     d = ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    v = v * kScale[n] + d;
+    v = v * kPow10[n] + d;
     cursor += n;
     if (n < 8) {
       *value = v;
@@ -101,26 +121,6 @@ inline void put_digits(char* end, std::uint64_t v, int n) {
 
 // How many digits v has (1 for 0).
 inline int digit_count(std::uint64_t v) {
-  static constexpr std::uint64_t kPow10[] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
   // t = floor(bit length * log10(2)) is the digit count or one more.
   int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
   return t == 0 ? 1 : t + 1 - (v < kPow10[t]);

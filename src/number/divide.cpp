@@ -431,27 +431,11 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   limb_t* un = work;         // an + 1 limbs: the dividend, normalised
   limb_t* vn = un + an + 1;  // bn limbs: the divisor, normalised
   limb_t* tp = vn + bn;      // bn limbs
-  int s = __builtin_clzll(b[bn - 1]);
-  if (s == 0) {
-    copy(vn, b, bn);
-    copy(un, a, an);
-    un[an] = 0;
-  } else {
-    for (std::size_t i = bn - 1; i > 0; --i) vn[i] = (b[i] << s) | (b[i - 1] >> (64 - s));
-    vn[0] = b[0] << s;
-    un[an] = a[an - 1] >> (64 - s);
-    for (std::size_t i = an - 1; i > 0; --i) un[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
-    un[0] = a[0] << s;
-  }
+  const int s = normalize(un, vn, a, an, b, bn);
   // The extra top limb of un is below vn's top limb, so no quotient limb
   // beyond an - bn + 1 arises.
   dc_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]), tp, tp + bn);
-  if (s == 0) {
-    copy(r, un, bn);
-  } else {
-    for (std::size_t i = 0; i + 1 < bn; ++i) r[i] = (un[i] >> s) | (un[i + 1] << (64 - s));
-    r[bn - 1] = (un[bn - 1] >> s) | (un[bn] << (64 - s));
-  }
+  unnormalize_remainder(r, un, bn, s);
 }
 
 }  // namespace limb

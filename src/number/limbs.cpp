@@ -194,10 +194,8 @@ limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::
   return qh;
 }
 
-void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-            limb_t* work) {
-  limb_t* un = work;           // an + 1 limbs: the dividend, normalised
-  limb_t* vn = work + an + 1;  // bn limbs: the divisor, normalised
+int normalize(limb_t* un, limb_t* vn, const limb_t* a, std::size_t an, const limb_t* b,
+              std::size_t bn) {
   int s = __builtin_clzll(b[bn - 1]);
   if (s == 0) {
     copy(vn, b, bn);
@@ -210,15 +208,27 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
     for (std::size_t i = an - 1; i > 0; --i) un[i] = (a[i] << s) | (a[i - 1] >> (64 - s));
     un[0] = a[0] << s;
   }
-  // The top limb un[an] is below the normalised divisor's, so the quotient
-  // has an - bn + 1 limbs and no top limb beyond them.
-  sb_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]));
+  return s;
+}
+
+void unnormalize_remainder(limb_t* r, const limb_t* un, std::size_t bn, int s) {
   if (s == 0) {
     copy(r, un, bn);
   } else {
     for (std::size_t i = 0; i + 1 < bn; ++i) r[i] = (un[i] >> s) | (un[i + 1] << (64 - s));
     r[bn - 1] = (un[bn - 1] >> s) | (un[bn] << (64 - s));
   }
+}
+
+void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+            limb_t* work) {
+  limb_t* un = work;           // an + 1 limbs: the dividend, normalised
+  limb_t* vn = work + an + 1;  // bn limbs: the divisor, normalised
+  const int s = normalize(un, vn, a, an, b, bn);
+  // The top limb un[an] is below the normalised divisor's, so the quotient
+  // has an - bn + 1 limbs and no top limb beyond them.
+  sb_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]));
+  unnormalize_remainder(r, un, bn, s);
 }
 
 }  // namespace limb

@@ -115,6 +115,15 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d);
 limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn,
                  limb_t v);
 
+// Shifts the dividend a[0..an) and the divisor b[0..bn) (b[bn-1] != 0) left
+// until the divisor's top bit is set: un gets an + 1 limbs, vn gets bn.
+// Returns the shift.
+int normalize(limb_t* un, limb_t* vn, const limb_t* a, std::size_t an, const limb_t* b,
+              std::size_t bn);
+// r[0..bn) = the remainder left in un[0..bn] by a division of normalised
+// operands, shifted back by s.
+void unnormalize_remainder(limb_t* r, const limb_t* un, std::size_t bn, int s);
+
 // Long division: q[0..an-bn+1) = a / b, r[0..bn) = a mod b, for an >= bn >= 2
 // and b[bn-1] != 0. `work` needs an + 1 + bn limbs. q and r must not
 // overlap a, b or each other.

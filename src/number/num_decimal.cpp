@@ -17,33 +17,13 @@ namespace {
 
 using digits::digit_count;
 using digits::is_digit;
+using digits::kPow10;
 using digits::put_digits;
 using limb::limb_t;
 
 constexpr int kChunkDigits = 19;
 constexpr limb_t kChunkBase = 10000000000000000000ull;  // 10^19, top bit set
 constexpr std::size_t kInlineLimbs = 32;
-
-constexpr limb_t kPow10[kChunkDigits + 1] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
 
 }  // namespace
 
