@@ -85,25 +85,6 @@ limb_t sub_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return b;
 }
 
-limb_t mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t carry) {
-  for (std::size_t i = 0; i < n; ++i) {
-    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry;
-    r[i] = static_cast<limb_t>(p);
-    carry = static_cast<limb_t>(p >> 64);
-  }
-  return carry;
-}
-
-limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  limb_t carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
-    r[i] = static_cast<limb_t>(p);
-    carry = static_cast<limb_t>(p >> 64);
-  }
-  return carry;
-}
-
 namespace detail {
 
 limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow) {

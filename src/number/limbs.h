@@ -58,9 +58,25 @@ limb_t add_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 limb_t sub_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 
 // r = a * b + carry over n limbs; returns the high limb. r may alias a.
-limb_t mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t carry = 0);
+// Inline, like addmul_1: the schoolbook products run one per row.
+inline limb_t mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t carry = 0) {
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry;
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
 // r += a * b over n limbs; returns the limb carried out of r[n-1].
-limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
+inline limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  limb_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
+    r[i] = static_cast<limb_t>(p);
+    carry = static_cast<limb_t>(p >> 64);
+  }
+  return carry;
+}
 // r -= a * b over n limbs; returns the limb borrowed out of r[n-1].
 limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 

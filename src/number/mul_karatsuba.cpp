@@ -29,51 +29,24 @@ inline void addmul_2(limb_t* r, const limb_t* a, std::size_t n, limb_t b0, limb_
   *hi = c1;
 }
 
-// Single-row kernels, here rather than the ones in limbs.cpp so that small
-// products inline them instead of paying a call per row.
-inline limb_t row_mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  limb_t carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry;
-    r[i] = static_cast<limb_t>(p);
-    carry = static_cast<limb_t>(p >> 64);
-  }
-  return carry;
-}
-
-inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  limb_t carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
-    r[i] = static_cast<limb_t>(p);
-    carry = static_cast<limb_t>(p >> 64);
-  }
-  return carry;
-}
-
 #ifdef FWCALC_HAVE_ADX_ROWS
-// row_addmul_1 by the two-chain kernel, the n % 4 lowest limbs first in C.
+// addmul_1 by the two-chain kernel, the n % 4 lowest limbs first in C.
 inline limb_t row_addmul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   const std::size_t k = n % 4;
-  limb_t carry = 0;
-  for (std::size_t i = 0; i < k; ++i) {
-    dlimb_t p = static_cast<dlimb_t>(a[i]) * b + carry + r[i];
-    r[i] = static_cast<limb_t>(p);
-    carry = static_cast<limb_t>(p >> 64);
-  }
+  limb_t carry = addmul_1(r, a, k, b);
   if (n >= 4) carry = addmul_1_adx_blocks(r + k, a + k, n - k, b, carry);
   return carry;
 }
 
 void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  r[an] = row_mul_1(r, a, an, b[0]);
+  r[an] = mul_1(r, a, an, b[0]);
   for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1_adx(r + j, a, an, b[j]);
 }
 
 void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                         std::size_t n) {
   std::size_t len = std::min(an, n);
-  limb_t c = row_mul_1(r, a, len, b[0]);
+  limb_t c = mul_1(r, a, len, b[0]);
   if (len < n) r[len] = c;
   for (std::size_t j = 1; j < bn; ++j) {
     len = std::min(an, n - j);
@@ -109,10 +82,10 @@ void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, s
 
 void mul_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
                            std::size_t bn) {
-  r[an] = row_mul_1(r, a, an, b[0]);
+  r[an] = mul_1(r, a, an, b[0]);
   std::size_t j = 1;
   for (; j + 1 < bn; j += 2) addmul_2(r + j, a, an, b[j], b[j + 1], &r[j + an], &r[j + an + 1]);
-  if (j < bn) r[j + an] = row_addmul_1(r + j, a, an, b[j]);
+  if (j < bn) r[j + an] = addmul_1(r + j, a, an, b[j]);
 }
 
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -128,7 +101,7 @@ void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const l
   // Row j adds a * b[j] at position j, cut at position n. Limbs that a row
   // carries out below n land where no earlier row has written yet.
   std::size_t len = std::min(an, n);
-  limb_t c = row_mul_1(r, a, len, b[0]);
+  limb_t c = mul_1(r, a, len, b[0]);
   if (len < n) r[len] = c;
   std::size_t j = 1;
   for (; j + 1 < bn; j += 2) {
@@ -140,7 +113,7 @@ void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const l
   }
   if (j < bn) {
     len = std::min(an, n - j);
-    c = row_addmul_1(r + j, a, len, b[j]);
+    c = addmul_1(r + j, a, len, b[j]);
     if (j + len < n) r[j + len] = c;
   }
 }
