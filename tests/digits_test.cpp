@@ -1,13 +1,15 @@
 // The word-at-a-time digit reader against a byte-by-byte reading, for runs
 // of every length cut by every kind of byte, at every distance from the end
-// it may read to.
+// it may read to; the branch-free word formatting against std::to_string.
 #include "number/digits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,50 @@ TEST(Digits, ReadWordMatchesBytewiseReading) {
     const char* after = digits::read_word(begin, end, &got);
     ASSERT_EQ(after, begin + stop) << text;
     ASSERT_EQ(got, want) << text;
+  }
+}
+
+TEST(Digits, EightDigitsLaneArithmetic) {
+  // Every quotient step works in lanes; a stride through the whole range
+  // plus every value near a power of ten catches a lane that overflows.
+  auto check = [](std::uint64_t x) {
+    char want[24];
+    std::snprintf(want, sizeof want, "%08llu", static_cast<unsigned long long>(x));
+    const std::uint64_t got = digits::eight_digits(x);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&got), 8), want) << x;
+  };
+  for (std::uint64_t x = 0; x < 100000000; x += 9973) check(x);
+  for (std::uint64_t p = 1; p <= 100000000; p *= 10) {
+    for (std::uint64_t d = 0; d < 3; ++d) {
+      if (p - 1 - d < 100000000) check(p - 1 - d);
+      if (p + d < 100000000) check(p + d);
+    }
+  }
+  check(99999999);
+}
+
+TEST(Digits, FormatWordWritesEveryLength) {
+  std::vector<std::uint64_t> values = {0,
+                                       1,
+                                       9,
+                                       10,
+                                       99999999,
+                                       100000000,
+                                       9999999999999999,
+                                       10000000000000000,
+                                       10000000000000000000ull,
+                                       ~std::uint64_t{0}};
+  for (std::uint64_t p = 1, k = 0; k < 20; ++k, p *= 10) {
+    values.push_back(p - 1);
+    values.push_back(p);
+    values.push_back(p + 1);
+  }
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 100000; ++i) values.push_back(rng() >> (rng() % 64));
+  for (std::uint64_t v : values) {
+    char out[24];
+    const std::size_t n = digits::format_word(v, out);
+    ASSERT_EQ(std::string(out, n), std::to_string(v));
   }
 }
 

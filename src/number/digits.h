@@ -2,6 +2,7 @@
 // writing runs of digits that fit one 64-bit word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -119,11 +120,43 @@ inline void put_digits(char* end, std::uint64_t v, int n) {
   if (n) *--end = static_cast<char>('0' + v % 10);
 }
 
+// The eight digits of x < 10^8 (leading zeros kept) as ASCII bytes, the
+// first digit in the lowest byte: ready to be stored. The quotients by 10^4,
+// 100 and 10 are taken in all lanes of the word at once.
+inline std::uint64_t eight_digits(std::uint64_t x) {
+  std::uint64_t v = (x / 10000) | ((x % 10000) << 32);            // two 4-digit halves
+  std::uint64_t q = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // y / 100 for y < 10^4
+  v = q | ((v - q * 100) << 16);                                  // four 2-digit quarters
+  q = ((v * 103) >> 10) & 0x000F000F000F000Full;                  // y / 10 for y < 100
+  v = q | ((v - q * 10) << 8);                                    // eight digits
+  return v + 0x3030303030303030ull;
+}
+
 // How many digits v has (1 for 0).
 inline int digit_count(std::uint64_t v) {
   // t = floor(bit length * log10(2)) is the digit count or one more.
   int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
   return t == 0 ? 1 : t + 1 - (v < kPow10[t]);
+}
+
+// Writes the decimal digits of v (no leading zeros, "0" for 0) at `out` and
+// returns how many. Stores 24 bytes at `out`: those past the digits are
+// scratch. No branch depends on v, and nothing is read back from memory.
+inline std::size_t format_word(std::uint64_t v, char* out) {
+  constexpr std::uint64_t k8 = 100000000ull;
+  const int n = digit_count(v);
+  const int groups = (n - 1) >> 3;  // full groups of eight after the head
+  const int head_digits = n - 8 * groups;
+  const std::uint64_t q8 = v / k8;
+  const std::uint64_t q16 = q8 / k8;
+  const std::uint64_t head = groups == 0 ? v : groups == 1 ? q8 : q16;
+  const std::uint64_t next = (groups == 2 ? q8 : v) % k8;
+  const std::uint64_t words[3] = {eight_digits(head) >> (8 * (8 - head_digits)), eight_digits(next),
+                                  eight_digits(v % k8)};
+  std::memcpy(out, &words[0], 8);
+  std::memcpy(out + head_digits, &words[1], 8);
+  std::memcpy(out + head_digits + 8, &words[2], 8);
+  return static_cast<std::size_t>(n);
 }
 
 }  // namespace digits

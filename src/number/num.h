@@ -36,7 +36,8 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 
 // Writes the decimal digits of `number` to `out`, most significant first,
 // with no leading zeros ("0" for zero) and no terminator; returns how many.
-// `out` needs num_decimal_capacity(width) bytes.
+// `out` needs num_decimal_capacity(width) bytes; the bytes of it past the
+// digits may have been used as scratch.
 std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out);
 inline std::size_t num_decimal_capacity(std::int32_t width) {
   return 3 * static_cast<std::size_t>(width) + 1;

@@ -124,15 +124,16 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
 
 std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   limb_t v = 0;
-  std::memcpy(&v, number, static_cast<std::size_t>(width));
-  if (v < kChunkBase) {
-    int d = digit_count(v);
-    put_digits(out + d, v, d);
-    return static_cast<std::size_t>(d);
+  if (width == 8) {
+    // The capacity at this width covers the 24 bytes format_word stores.
+    std::memcpy(&v, number, 8);
+    return digits::format_word(v, out);
   }
-  out[0] = static_cast<char>('0' + v / kChunkBase);  // 2^64 < 2 * 10^19
-  put_digits(out + 1 + kChunkDigits, v % kChunkBase, kChunkDigits);
-  return 1 + kChunkDigits;
+  std::memcpy(&v, number, static_cast<std::size_t>(width));
+  char text[24];
+  const std::size_t n = digits::format_word(v, text);
+  std::memcpy(out, text, n);
+  return n;
 }
 
 }  // namespace
