@@ -19,10 +19,15 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // Reads one line into buf (at most capacity - 1 bytes, then a NUL).
-  // Returns false, storing nothing, when the input has ended (or failed)
-  // before any byte was taken. capacity >= 2.
-  bool read_line(char* buf, std::int64_t capacity);
+  // Reads one line into buf (at most capacity - 1 bytes, then a NUL) and
+  // returns the number of bytes taken. Returns 0, storing nothing, when the
+  // input has ended (or failed) before any byte was taken. capacity >= 2.
+  std::size_t read_line(char* buf, std::int64_t capacity);
+
+  // read_line into a buffer that has kCopySlack writable bytes after its
+  // capacity, which the copy may overwrite: it moves 16 bytes at a time.
+  static constexpr std::size_t kCopySlack = 16;
+  std::size_t read_line_with_slack(char* buf, std::int64_t capacity);
 
  private:
   // Reads more input into the buffer; false at end of input or on error.
@@ -32,7 +37,14 @@ class LineReader {
   bool flush_before_wait_;
   bool ended_ = false;
   bool held_cr_ = false;  // a CR at the end of the last chunk read, not yet known to be lone
+  // Takes up to `limit` bytes of the buffered input, through the first line
+  // feed; returns how many, and whether a line feed ended them.
+  std::size_t take(char* out, std::size_t limit, bool* line_feed);
+  std::size_t take_in_blocks(char* out, std::size_t limit, bool* line_feed);
+
+  static constexpr std::size_t kChunk = 1 << 16;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  char buf_[1 << 16];
+  // A chunk of input and room for 16-byte reads past its end.
+  char buf_[kChunk + 16] = {};
 };
