@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,139 @@ TEST(Eval, DeepNestingNeedsNoMachineStack) {
   std::string digits(num_decimal_capacity(300), '\0');
   digits.resize(num_to_decimal(ones.data(), 300, digits.data()));
   EXPECT_EQ(o.value, digits);
+}
+
+// Random well-formed lines for the word widths: literals of lengths on both
+// sides of every step of the block reader (16 and 32 digits, 64-byte
+// windows), blanks anywhere, leading signs, nesting.
+std::string random_literal(std::mt19937_64& rng) {
+  static const int kLengths[] = {1,  2,  7,  8,  9,  14, 15, 16, 17, 18, 19,
+                                 20, 21, 30, 31, 32, 33, 34, 63, 64, 65, 100};
+  const int n = kLengths[rng() % std::size(kLengths)];
+  std::string s;
+  const int kind = static_cast<int>(rng() % 4);  // runs of nines, of zeros, or mixed
+  for (int i = 0; i < n; ++i) {
+    s += kind == 0 ? '9' : kind == 1 && i > 0 ? '0' : static_cast<char>('0' + rng() % 10);
+  }
+  return s;
+}
+
+std::string random_sum(std::mt19937_64& rng, int depth) {
+  auto blanks = [&] { return std::string(rng() % 4 == 0 ? rng() % 3 : 0, ' '); };
+  std::string s = blanks();
+  if (rng() % 8 == 0) s += rng() % 2 ? '-' : '+';
+  const int factors = 1 + static_cast<int>(rng() % 5);
+  for (int k = 0; k < factors; ++k) {
+    if (k > 0) {
+      s += blanks();
+      s += "+-*/"[rng() % 4];
+    }
+    s += blanks();
+    if (depth < 6 && rng() % 5 == 0) {
+      s += '(';
+      s += random_sum(rng, depth + 1);
+      s += blanks();
+      s += ')';
+    } else {
+      s += random_literal(rng);
+    }
+  }
+  return s;
+}
+
+// The value and messages of a line given to eval_line the way the session
+// gives it at small widths: with padding around it that holds digits and
+// parentheses, which must not change anything.
+Outcome evaluate_padded(const std::string& text, std::int32_t width) {
+  std::string buffer(kLinePadding, '9');
+  buffer += text;
+  buffer += '\n';
+  const std::size_t length = text.size() + 1;
+  buffer += '\0';
+  buffer += std::string(kLinePadding, '(');
+  std::vector<std::uint8_t> result(static_cast<std::size_t>(width), 0x5A);
+  testing::internal::CaptureStdout();
+  eval_line(buffer.data() + kLinePadding, length, true, result.data(), width);
+  Outcome o;
+  o.messages = testing::internal::GetCapturedStdout();
+  std::string digits(num_decimal_capacity(width), '\0');
+  digits.resize(num_to_decimal(result.data(), width, digits.data()));
+  o.value = digits;
+  return o;
+}
+
+TEST(Eval, WordWidthsAgreeWithTheFullEvaluator) {
+  // Forty parentheses around a well-formed line leave its value alone but
+  // are deeper than the quick path follows, so the line is evaluated both
+  // ways.
+  std::mt19937_64 rng(17);
+  const std::string open(40, '('), close(40, ')');
+  for (int round = 0; round < 4000; ++round) {
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 8);
+    const std::string line = random_sum(rng, 0);
+    if (line.size() + 80 > 10 * static_cast<std::size_t>(width) + 98) continue;
+    const Outcome quick = evaluate(line, width);
+    const Outcome full = evaluate(open + line + close, width);
+    ASSERT_EQ(quick.messages, "") << line;
+    ASSERT_EQ(full.messages, "") << line;
+    ASSERT_EQ(quick.value, full.value) << "width " << width << " line \"" << line << "\"";
+    const Outcome padded = evaluate_padded(line, width);
+    ASSERT_EQ(padded.value, quick.value) << "width " << width << " line \"" << line << "\"";
+  }
+}
+
+TEST(Eval, PaddingAroundALineChangesNothing) {
+  // Broken lines too: bad factors, unclosed and stray parentheses, bytes
+  // that are no part of an expression.
+  std::mt19937_64 rng(29);
+  const std::string noise = "x()+-*/ \t9";
+  for (int round = 0; round < 4000; ++round) {
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 8);
+    std::string line = random_sum(rng, 0);
+    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) {
+      const std::size_t at = rng() % (line.size() + 1);
+      if (rng() % 2 && at < line.size()) {
+        line.erase(at, 1);
+      } else {
+        line.insert(at, 1, noise[rng() % noise.size()]);
+      }
+    }
+    const Outcome plain = evaluate(line, width);
+    const Outcome padded = evaluate_padded(line, width);
+    ASSERT_EQ(padded.messages, plain.messages) << line;
+    ASSERT_EQ(padded.value, plain.value) << "width " << width << " line \"" << line << "\"";
+  }
+}
+
+TEST(Eval, QuickPathEdges) {
+  const std::string nines16(16, '9'), nines32(32, '9');
+  std::string deep31, deep33;
+  for (int i = 0; i < 31; ++i) deep31 += "1+(";
+  deep33 = deep31;
+  deep33 += "1+(1+(";
+  const Case cases[] = {
+      // 10^16 - 1 and 10^32 - 1 modulo 2^8 and 2^64.
+      {1, nines16, 0, "255"},
+      {8, nines16, 0, "9999999999999999"},
+      {8, nines32, 0, "9632337040368467967"},
+      {8, "0" + nines16 + "+0000000000000000000000000000000001", 0, "10000000000000000"},
+      {8, deep31 + "1" + std::string(31, ')'), 0, "32"},
+      {8, deep33 + "1" + std::string(33, ')'), 0, "34"},
+      {8, deep33 + "x" + std::string(33, ')'), 34, "33"},  // x, then every level unclosed
+      {8, deep31 + "1", 31, "32"},
+      {2, "7/0", 0, "65535"},
+      {8, "7/(3-3)+1", 0, "0"},
+      {7, "0-1", 0, "72057594037927935"},
+      {8, "  -  5 *  2", 0, "18446744073709551606"},
+      {8, "1 2", 0, "1"},
+      {8, "2)+3", 0, "2"},
+  };
+  for (const Case& c : cases) {
+    for (const Outcome& o : {evaluate(c.line, c.width), evaluate_padded(c.line, c.width)}) {
+      EXPECT_EQ(o.messages, errors(c.messages)) << "width " << c.width << " line \"" << c.line;
+      EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
+    }
+  }
 }
 
 }  // namespace

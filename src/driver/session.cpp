@@ -1,5 +1,6 @@
 #include "driver/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,11 @@ constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 // The width line is read with this capacity, so at most 99 bytes are taken.
 constexpr int kWidthLineCapacity = 100;
 
+// Line buffers up to this capacity (those of widths 1 to 15) live in
+// automatic storage: they cannot fail, like small scratch numbers.
+constexpr std::int32_t kInlineLineCapacity = 256;
+static_assert(kLinePadding >= LineReader::kCopySlack);
+
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The status for the end of input: 0, unless standard output has failed
@@ -35,32 +41,57 @@ inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 int status_at_end() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1; }
 
 // In a build with AddressSanitizer, the bytes of the line buffer after the
-// current line's terminating NUL are unreadable while the line is evaluated,
-// so a parser that strays past the end of its line is caught although the
-// buffer itself goes on. In other builds this does nothing.
+// current line's terminating NUL (and the `slack` bytes after it that the
+// evaluator may read) are unreadable while the line is evaluated, so a parser
+// that strays past the end of its line is caught although the buffer itself
+// goes on. In other builds this does nothing.
 class LineTailGuard {
  public:
-  LineTailGuard(char* line, std::size_t capacity) : line_(line), capacity_(capacity) {}
+  LineTailGuard(char* line, std::size_t size, std::size_t slack)
+      : line_(line), size_(size), slack_(slack) {}
   ~LineTailGuard() { open(); }
   LineTailGuard(const LineTailGuard&) = delete;
   LineTailGuard& operator=(const LineTailGuard&) = delete;
 
-  void seal() {
+  void seal([[maybe_unused]] std::size_t length) {
 #ifdef FWCALC_ASAN
-    const std::size_t used = std::strlen(line_) + 1;
-    ASAN_POISON_MEMORY_REGION(line_ + used, capacity_ - used);
+    const std::size_t readable = std::min(length + 1 + slack_, size_);
+    ASAN_POISON_MEMORY_REGION(line_ + readable, size_ - readable);
 #endif
   }
   void open() {
 #ifdef FWCALC_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(line_, capacity_);
+    ASAN_UNPOISON_MEMORY_REGION(line_, size_);
 #endif
   }
 
  private:
   char* line_;
-  std::size_t capacity_;
+  std::size_t size_;
+  std::size_t slack_;
 };
+
+// Writes a result, its line feed and the prompt for the next line. A result
+// of up to 64 bytes goes out in one write with them: at small widths the
+// calls into the stream would otherwise cost more than the arithmetic.
+void write_result(const std::uint8_t* result, std::int32_t width) {
+  if (width > 64) {
+    num_print_decimal(result, width);
+    std::fputc('\n', stdout);
+    std::fputs(kInputPrompt, stdout);
+    return;
+  }
+  char text[3 * 64 + 1 + sizeof kInputPrompt];
+  std::size_t n = num_to_decimal(result, width, text);
+  text[n++] = '\n';
+  std::memcpy(text + n, kInputPrompt, sizeof kInputPrompt - 1);
+  n += sizeof kInputPrompt - 1;
+#ifdef __GLIBC__
+  fwrite_unlocked(text, 1, n, stdout);  // one thread: the stream's lock buys nothing
+#else
+  std::fwrite(text, 1, n, stdout);
+#endif
+}
 
 }  // namespace
 
@@ -83,7 +114,7 @@ int run_session(LineReader& in) {
   for (;;) {
     std::fputs(kWidthPrompt, stdout);
     char width_line[kWidthLineCapacity];
-    if (!in.read_line(width_line, kWidthLineCapacity)) return status_at_end();
+    if (in.read_line(width_line, kWidthLineCapacity) == 0) return status_at_end();
     width = parse_width(width_line);
     if (width < 0) {
       // Not rejected as such: no allocation can satisfy 2^64 + width, so
@@ -96,22 +127,30 @@ int run_session(LineReader& in) {
   }
 
   // Both live for the rest of the session; they are released when it ends,
-  // so a leak check at exit sees every block accounted for.
+  // so a leak check at exit sees every block accounted for. A short line
+  // lives in automatic storage instead, with room on both sides for the
+  // evaluator to read it a block at a time.
   OwnedBlock<std::uint8_t> result(
       static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
   const std::int32_t capacity = 10 * width + 100;
-  OwnedBlock<char> line(static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
+  const bool padded = capacity <= kInlineLineCapacity;
+  alignas(16) char inline_line[kLinePadding + kInlineLineCapacity + kLinePadding] = {};
+  OwnedBlock<char> heap_line(
+      padded ? nullptr : static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
+  char* const line = padded ? inline_line + kLinePadding : heap_line.get();
 
-  LineTailGuard guard(line.get(), static_cast<std::size_t>(capacity));
+  LineTailGuard guard(line, static_cast<std::size_t>(capacity) + (padded ? kLinePadding : 0),
+                      padded ? kLinePadding : 0);
 
+  std::fputs(kInputPrompt, stdout);
   for (;;) {
-    std::fputs(kInputPrompt, stdout);
     guard.open();
-    if (!in.read_line(line.get(), capacity)) return status_at_end();
-    guard.seal();
-    eval_sum(line.get(), result.get(), width);
-    num_print_decimal(result.get(), width);
-    std::fputc('\n', stdout);
+    const std::size_t length =
+        padded ? in.read_line_with_slack(line, capacity) : in.read_line(line, capacity);
+    if (length == 0) return status_at_end();
+    guard.seal(length);
+    eval_line(line, length, padded, result.get(), width);
+    write_result(result.get(), width);
     // Once standard output has failed nothing more can reach the user, and
     // an endless input would keep the loop busy for nothing: stop here.
     if (std::ferror(stdout)) return 1;

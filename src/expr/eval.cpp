@@ -13,6 +13,7 @@
 #include <new>
 
 #include "driver/alloc.h"
+#include "expr/word_line.h"
 #include "number/digits.h"
 #include "number/num.h"
 
@@ -302,21 +303,62 @@ sum_loop:
   goto factor_done;
 }
 
-const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entry entry) {
+// A line's text as the entry points know it: its length (or kUnknownLength)
+// and whether there is room to read around it.
+constexpr std::size_t kUnknownLength = ~std::size_t{0};
+struct LineText {
+  std::size_t length;
+  bool padded;
+};
+
+std::uint64_t word_mask(std::int32_t width) {
+  return width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
+}
+
+// The quick path for a whole line at widths up to 8; false when the line
+// needs the evaluator.
+bool quick_sum(const char* s, std::uint8_t* dest, std::int32_t width, LineText text,
+               const char** after) {
+  std::uint64_t value;
+  *after = eval_word_line(s, text.length, text.padded, word_mask(width), &value);
+  if (*after == nullptr) return false;
+  if (width == 8) {
+    std::memcpy(dest, &value, 8);  // the common width: a single store
+  } else {
+    std::memcpy(dest, &value, static_cast<std::size_t>(width));
+  }
+  return true;
+}
+
+// The evaluator proper. Kept out of line: the quick path's callers should
+// not pay for its frame.
+[[gnu::noinline]] const char* run_evaluator(const char* s, std::uint8_t* dest, std::int32_t width,
+                                            Entry entry, LineText text) {
   if (width > 8) {
     return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)}).run(s, dest, entry);
   }
   // The destination goes into a word slot and back; a term or factor that
   // fails keeps the value it held.
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::uint64_t mask = width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
   alignas(8) std::uint8_t slot[8] = {};
   std::memcpy(slot, dest, w);
-  const char* line_end = s + std::strlen(s) + 1;
-  s = Evaluator<WordNumbers>(WordNumbers{mask, line_end}).run(s, slot, entry);
+  s = Evaluator<WordNumbers>(WordNumbers{word_mask(width), s + text.length + 1})
+          .run(s, slot, entry);
   std::memcpy(dest, slot, w);
   return s;
 }
+
+const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entry entry,
+                     LineText text) {
+  if (width <= 8) {
+    if (text.length == kUnknownLength) text.length = std::strlen(s);
+    const char* after;
+    if (entry == Entry::sum && quick_sum(s, dest, width, text, &after)) return after;
+  }
+  return run_evaluator(s, dest, width, entry, text);
+}
+
+constexpr LineText kUnpadded{kUnknownLength, false};
 
 }  // namespace
 
@@ -326,13 +368,18 @@ const char* skip_blanks(const char* cursor) {
 }
 
 const char* eval_sum(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::sum);
+  return evaluate(cursor, dest, width, Entry::sum, kUnpadded);
 }
 
 const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::term);
+  return evaluate(cursor, dest, width, Entry::term, kUnpadded);
 }
 
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::factor);
+  return evaluate(cursor, dest, width, Entry::factor, kUnpadded);
+}
+
+void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
+               std::int32_t width) {
+  evaluate(line, dest, width, Entry::sum, LineText{length, padded});
 }

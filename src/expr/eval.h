@@ -13,6 +13,7 @@
 // followed on an explicit stack, never on the machine stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The first position at or after `cursor` whose byte is not a space.
@@ -29,3 +30,14 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 // Evaluates a factor into dest and returns the cursor just after the literal
 // or the ")"; after an error, the cursor at the offending byte.
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width);
+
+// Bytes a caller of eval_line may keep readable on both sides of a line.
+inline constexpr std::size_t kLinePadding = 64;
+
+// eval_sum over a whole line whose NUL is at line[length]: the same value
+// and messages, for a caller that knows the length. With `padded`, the
+// kLinePadding bytes before the line and after its NUL are readable (what
+// they hold never matters), so that a line at a small width can be read a
+// block at a time where it lies.
+void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
+               std::int32_t width);

@@ -300,6 +300,41 @@ class RandomSessions(unittest.TestCase):
                     self.assertEqual(g, e, "width %d line %r" % (width, l))
             self.assertEqual(out, want)
 
+    def test_block_reader_edges(self):
+        """Lines shaped for the small widths' block reading: literals around
+        16, 32 and 64 digits, nesting around 32 levels, runs of blanks, lines
+        up to the capacity, broken and whole; widths 15 and 16 keep their
+        lines in different kinds of buffer."""
+        rng = random.Random(11)
+        for width in (1, 3, 8, 15, 16):
+            model = Model(width)
+            room = 10 * width + 98
+            lines, expected = [], []
+            for _ in range(300):
+                parts = []
+                depth = rng.choice((0, 0, 1, 31, 32, 33))
+                for k in range(rng.randint(1, 4)):
+                    if k:
+                        parts.append(" " * rng.choice((0, 0, 1, 17)) + rng.choice("+-*/"))
+                    n = rng.choice((1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 80))
+                    parts.append(" " * rng.choice((0, 0, 2)) +
+                                 rng.choice(("9" * n, "1" + "0" * (n - 1),
+                                             "".join(rng.choice("0123456789") for _ in range(n)))))
+                text = "(" * depth + "".join(parts) + ")" * depth
+                if rng.random() < 0.3:
+                    text = corrupt(rng, text)
+                raw = text.encode()[:room]
+                lines.append(raw)
+                expected.append(model.line(raw))
+            out, rc = run(b"%d\n" % width + b"".join(l + b"\n" for l in lines))
+            self.assertEqual(rc, 0)
+            want = WP + b"".join(IP + e for e in expected) + IP
+            if out != want:
+                got = out.split(IP)[1:]
+                for l, e, g in zip(lines, expected, got):
+                    self.assertEqual(g, e, "width %d line %r" % (width, l))
+            self.assertEqual(out, want)
+
 
 if __name__ == "__main__":
     unittest.main()

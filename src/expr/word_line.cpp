@@ -1,0 +1,213 @@
+// The quick path reads each literal with 16-byte vector loads: the length of
+// the run comes from one compare over 16 bytes, and its digits are combined
+// by pairwise multiply-adds, so a literal of up to 15 digits costs the same
+// few instructions whatever its length. That needs room to read on both
+// sides of the line; a line given without it is first copied into a buffer
+// that has it.
+#include "expr/word_line.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "number/digits.h"
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+
+namespace {
+
+// Parenthesis levels the quick path follows; deeper lines are rare.
+constexpr int kDepth = 32;
+
+// Lines up to this long (the NUL included) are copied when they come without
+// padding; a session at word widths never has longer ones.
+constexpr std::size_t kMaxCopied = 256;
+
+// Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
+// the last n bytes of a vector.
+alignas(16) constexpr unsigned char kKeepLast[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// The digits (less '0') of the n bytes that end just before `end`, as a
+// vector that ends with them; the bytes in front of them are cleared and
+// count as leading zeros. n <= 16.
+inline __m128i last_digits(const char* end, int n) {
+  const __m128i d = _mm_sub_epi8(load16(end - 16), _mm_set1_epi8('0'));
+  return _mm_and_si128(d, load16(kKeepLast + n));
+}
+
+// The digits (less '0') of the n bytes that end just before `end`, as a
+// vector that ends with them; the bytes in front of them are cleared and
+// count as leading zeros. n <= 16.
+inline __m128i last_digits(const char* end, std::size_t n) {
+  const __m128i d = _mm_sub_epi8(load16(end - 16), _mm_set1_epi8('0'));
+  return _mm_and_si128(d, load16(kKeepLast + n));
+}
+
+// The value of the up to 16 digits from last_digits, by pairwise
+// multiply-adds: pairs, fours, then eights; the first digit is lowest.
+inline std::uint64_t digits_value(__m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(0x0001000A);     // 16-bit lanes 10, 1
+  const __m128i by_100 = _mm_set1_epi32(0x00010064);    // 100, 1
+  const __m128i by_10000 = _mm_set1_epi32(0x00012710);  // 10000, 1
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
+  __m128i fours = _mm_madd_epi16(pairs, by_100);
+  fours = _mm_packs_epi32(fours, fours);
+  const auto eights =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_madd_epi16(fours, by_10000)));
+  return (eights & 0xFFFFFFFF) * 100000000 + (eights >> 32);
+}
+
+// How many of the 16 bytes at p are digits before the first that is not.
+inline std::size_t leading_digits(const char* p) {
+  const __m128i d = _mm_sub_epi8(load16(p), _mm_set1_epi8('0'));  // digits: 0..9, others above
+  const auto bits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+  return static_cast<std::size_t>(std::countr_zero(~bits));  // at most 16
+}
+
+// A run of 16 digits or more, at p, modulo 2^64; returns the position after
+// it. Rare in practice, so taken out of line.
+[[gnu::noinline]] const char* read_long_literal(const char* p, std::uint64_t* value) {
+  std::uint64_t v = 0;
+  for (;;) {
+    const std::size_t n = leading_digits(p);
+    p += n;
+    v = v * digits::kPow10[n] + digits_value(last_digits(p, n));
+    if (n < 16) break;
+  }
+  *value = v;
+  return p;
+}
+
+// What a parenthesis level keeps while its inner sum is evaluated.
+struct Saved {
+  std::uint64_t sum;
+  std::uint64_t term;
+  bool subtract;
+  bool divide;
+};
+
+// The byte after a factor, by its role.
+enum Op : std::uint8_t { kMul, kDiv, kAdd, kSub, kOther };
+
+constexpr struct OpTable {
+  Op op[256];
+  constexpr OpTable() : op() {
+    for (Op& o : op) o = kOther;
+    op['*'] = kMul;
+    op['/'] = kDiv;
+    op['+'] = kAdd;
+    op['-'] = kSub;
+  }
+} kOps;
+
+// The evaluation itself, on a line with kLinePadding readable bytes on both
+// sides. Returns the cursor after the sum, or nullptr.
+const char* evaluate(const char* s, std::uint64_t mask, std::uint64_t* value) {
+  Saved saved[kDepth];
+  int depth = 0;
+  // The term starts as 1 to be multiplied by its first factor, and the sum
+  // as 0 to have its first term added: no branch on "first".
+  std::uint64_t sum, term, factor;
+  bool subtract, divide;
+
+sum_start:
+  while (*s == ' ') ++s;
+  sum = 0;
+  subtract = false;
+  // A leading sign leaves the first term out: the sum starts from zero.
+  if (*s == '+' || *s == '-') subtract = *s++ == '-';
+  term = 1;
+  divide = false;
+
+factor:
+  while (*s == ' ') ++s;
+  if (digits::is_digit(*s)) {
+    // One step reads a literal of up to 15 digits, two up to 31.
+    const std::size_t n = leading_digits(s);
+    if (n < 16) {
+      s += n;
+      factor = digits_value(last_digits(s, n));
+    } else if (const std::size_t more = leading_digits(s + 16); more < 16) {
+      factor = digits_value(last_digits(s + 16, 16)) * digits::kPow10[more];
+      s += 16 + more;
+      factor += digits_value(last_digits(s, more));
+    } else {
+      s = read_long_literal(s, &factor);
+    }
+    factor &= mask;
+  } else if (*s == '(' && depth < kDepth) {
+    saved[depth++] = Saved{sum, term, subtract, divide};
+    ++s;
+    goto sum_start;
+  } else {
+    return nullptr;  // a factor error, or deeper than the stack here
+  }
+
+factor_done:
+  // Which operator comes is data: '*' against '/' and a term's operator
+  // against a sum's are chosen with masks, which no compiler turns into
+  // branches that would mispredict on them.
+  if (divide) {
+    term = factor != 0 ? term / factor : mask;  // a zero divisor gives all ones
+  } else {
+    term = term * factor & mask;
+  }
+  while (*s == ' ') ++s;
+  {
+    const Op op = kOps.op[static_cast<unsigned char>(*s)];
+    const std::uint64_t next_sum = (subtract ? sum - term : sum + term) & mask;
+    if (op != kOther) {
+      const std::uint64_t term_mask = 0 - static_cast<std::uint64_t>(op <= kDiv);
+      sum = (sum & term_mask) | (next_sum & ~term_mask);
+      term = (term & term_mask) | (1 & ~term_mask);
+      subtract = (subtract & (op <= kDiv)) | (op == kSub);
+      divide = op == kDiv;
+      ++s;
+      goto factor;
+    }
+    sum = next_sum;
+  }
+
+  if (depth == 0) {
+    *value = sum;
+    return s;
+  }
+  if (*s != ')') return nullptr;  // unclosed: the evaluator reports it
+  ++s;
+  factor = sum;
+  --depth;
+  sum = saved[depth].sum;
+  term = saved[depth].term;
+  subtract = saved[depth].subtract;
+  divide = saved[depth].divide;
+  goto factor_done;
+}
+
+}  // namespace
+
+const char* eval_word_line(const char* line, std::size_t length, bool padded, std::uint64_t mask,
+                           std::uint64_t* value) {
+  if (padded) return evaluate(line, mask, value);
+  if (length + 1 > kMaxCopied) return nullptr;
+  char copy[kLinePadding + kMaxCopied + kLinePadding] = {};
+  std::memcpy(copy + kLinePadding, line, length + 1);
+  const char* after = evaluate(copy + kLinePadding, mask, value);
+  return after ? line + (after - (copy + kLinePadding)) : nullptr;
+}
+
+#else
+
+// Without the vector instructions every line goes to the evaluator.
+const char* eval_word_line(const char*, std::size_t, bool, std::uint64_t, std::uint64_t*) {
+  return nullptr;
+}
+
+#endif
