@@ -25,11 +25,11 @@ inline bool detect_adx() {
   return (b & (1u << 8)) && (b & (1u << 19));  // BMI2 (mulx) and ADX
 }
 
-inline bool adx_available() {
-  // Asked once per process (cpuid is slow); the answer cannot change.
-  static const bool available = detect_adx();
-  return available;
-}
+// Asked once, when the program starts (cpuid is slow); the answer cannot
+// change. Set before main, so nothing needs to guard its first use.
+inline const bool kAdxAvailable = detect_adx();
+
+inline bool adx_available() { return kAdxAvailable; }
 
 // r[0..n) += a[0..n) * b + carry; returns the limb carried out of r[n-1].
 // n % 4 == 0 and n >= 4. Only where adx_available().
