@@ -17,6 +17,7 @@ class LineReader {
   // read that may block, so an interactive user sees each prompt.
   LineReader(int fd, bool flush_before_wait);
   LineReader(const LineReader&) = delete;
+  bool flushes_before_wait() const { return flush_before_wait_; }
   LineReader& operator=(const LineReader&) = delete;
 
   // Reads one line into buf (at most capacity - 1 bytes, then a NUL) and

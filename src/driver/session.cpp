@@ -71,26 +71,43 @@ class LineTailGuard {
   std::size_t slack_;
 };
 
-// Writes a result, its line feed and the prompt for the next line. A result
-// of up to 64 bytes goes out in one write with them: at small widths the
-// calls into the stream would otherwise cost more than the arithmetic.
-void write_result(const std::uint8_t* result, std::int32_t width) {
-  if (width > 64) {
-    num_print_decimal(result, width);
-    std::fputc('\n', stdout);
-    std::fputs(kInputPrompt, stdout);
-    return;
+// Result lines gathered for the stream and handed to it a block at a time:
+// at small widths a call into the stream for every line would cost more than
+// the line's arithmetic. Whatever else writes to standard output comes after
+// a flush of the batch, so the order of the output never changes.
+class ResultBatch {
+ public:
+  // Appends a result (width <= 64), its line feed and the next prompt.
+  void add(const std::uint8_t* result, std::int32_t width) {
+    char* text = text_ + used_;
+    std::size_t n = num_to_decimal(result, width, text);
+    text[n++] = '\n';
+    std::memcpy(text + n, kInputPrompt, sizeof kInputPrompt - 1);
+    used_ += n + sizeof kInputPrompt - 1;
   }
-  char text[3 * 64 + 1 + sizeof kInputPrompt];
-  std::size_t n = num_to_decimal(result, width, text);
-  text[n++] = '\n';
-  std::memcpy(text + n, kInputPrompt, sizeof kInputPrompt - 1);
-  n += sizeof kInputPrompt - 1;
+  bool full() const { return used_ > sizeof text_ - kLineRoom; }
+  void flush() {
+    if (used_ == 0) return;
 #ifdef __GLIBC__
-  fwrite_unlocked(text, 1, n, stdout);  // one thread: the stream's lock buys nothing
+    fwrite_unlocked(text_, 1, used_, stdout);  // one thread: the stream's lock buys nothing
 #else
-  std::fwrite(text, 1, n, stdout);
+    std::fwrite(text_, 1, used_, stdout);
 #endif
+    used_ = 0;
+  }
+
+ private:
+  // The most one line adds, with the scratch num_to_decimal may use.
+  static constexpr std::size_t kLineRoom = 3 * 64 + 1 + 1 + sizeof kInputPrompt;
+  std::size_t used_ = 0;
+  char text_[8192];
+};
+
+// Writes a result wider than a batch takes, its line feed and the prompt.
+void write_wide_result(const std::uint8_t* result, std::int32_t width) {
+  num_print_decimal(result, width);
+  std::fputc('\n', stdout);
+  std::fputs(kInputPrompt, stdout);
 }
 
 }  // namespace
@@ -142,17 +159,34 @@ int run_session(LineReader& in) {
   LineTailGuard guard(line, static_cast<std::size_t>(capacity) + (padded ? kLinePadding : 0),
                       padded ? kLinePadding : 0);
 
+  // Results are batched unless they are wide or someone may be waiting for
+  // each one.
+  ResultBatch batch;
+  const bool batching = width <= 64 && !in.flushes_before_wait();
   std::fputs(kInputPrompt, stdout);
   for (;;) {
     guard.open();
     const std::size_t length =
         padded ? in.read_line_with_slack(line, capacity) : in.read_line(line, capacity);
-    if (length == 0) return status_at_end();
+    if (length == 0) {
+      batch.flush();
+      return status_at_end();
+    }
     guard.seal(length);
-    eval_line(line, length, padded, result.get(), width);
-    write_result(result.get(), width);
-    // Once standard output has failed nothing more can reach the user, and
-    // an endless input would keep the loop busy for nothing: stop here.
-    if (std::ferror(stdout)) return 1;
+    if (!padded || !eval_line_quick(line, length, result.get(), width)) {
+      batch.flush();  // the evaluator may write messages
+      eval_line(line, length, padded, result.get(), width);
+    }
+    if (width <= 64) {
+      batch.add(result.get(), width);
+    } else {
+      write_wide_result(result.get(), width);
+    }
+    if (!batching || batch.full()) {
+      batch.flush();
+      // Once standard output has failed nothing more can reach the user,
+      // and an endless input would keep the loop busy for nothing: stop.
+      if (std::ferror(stdout)) return 1;
+    }
   }
 }

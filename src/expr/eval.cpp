@@ -383,3 +383,8 @@ void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* 
                std::int32_t width) {
   evaluate(line, dest, width, Entry::sum, LineText{length, padded});
 }
+
+bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width) {
+  const char* after;
+  return width <= 8 && quick_sum(line, dest, width, LineText{length, true}, &after);
+}
