@@ -144,15 +144,18 @@ inline int digit_count(std::uint64_t v) {
 // scratch. No branch depends on v, and nothing is read back from memory.
 inline std::size_t format_word(std::uint64_t v, char* out) {
   constexpr std::uint64_t k8 = 100000000ull;
+  // The three groups of eight digits are converted at once, while the digit
+  // count is found; only then is it decided which of them come out.
+  const std::uint64_t q8 = v / k8;
+  const std::uint64_t top = eight_digits(q8 / k8);  // at most 4 digits
+  const std::uint64_t middle = eight_digits(q8 % k8);
+  const std::uint64_t low = eight_digits(v % k8);
   const int n = digit_count(v);
   const int groups = (n - 1) >> 3;  // full groups of eight after the head
   const int head_digits = n - 8 * groups;
-  const std::uint64_t q8 = v / k8;
-  const std::uint64_t q16 = q8 / k8;
-  const std::uint64_t head = groups == 0 ? v : groups == 1 ? q8 : q16;
-  const std::uint64_t next = (groups == 2 ? q8 : v) % k8;
-  const std::uint64_t words[3] = {eight_digits(head) >> (8 * (8 - head_digits)), eight_digits(next),
-                                  eight_digits(v % k8)};
+  const std::uint64_t head = groups == 0 ? low : groups == 1 ? middle : top;
+  const std::uint64_t words[3] = {head >> (8 * (8 - head_digits)), groups == 2 ? middle : low,
+                                  low};
   std::memcpy(out, &words[0], 8);
   std::memcpy(out + head_digits, &words[1], 8);
   std::memcpy(out + head_digits + 8, &words[2], 8);
