@@ -32,7 +32,7 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width);
 
 // Bytes a caller of eval_line may keep readable on both sides of a line.
-inline constexpr std::size_t kLinePadding = 64;
+inline constexpr std::size_t kLinePadding = 16;
 
 // eval_sum over a whole line whose NUL is at line[length]: the same value
 // and messages, for a caller that knows the length. With `padded`, the

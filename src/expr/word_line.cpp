@@ -1,9 +1,10 @@
 // The quick path reads each literal with 16-byte vector loads: the length of
 // the run comes from one compare over 16 bytes, and its digits are combined
 // by pairwise multiply-adds, so a literal of up to 15 digits costs the same
-// few instructions whatever its length. That needs room to read on both
-// sides of the line; a line given without it is first copied into a buffer
-// that has it.
+// few instructions whatever its length (two steps up to 31 digits). That
+// reads up to 16 bytes past a literal's start and 16 before its end, so it
+// needs room on both sides of the line; a line given without it is first
+// copied into a buffer that has it.
 #include "expr/word_line.h"
 
 #include <bit>
@@ -17,11 +18,14 @@
 
 namespace {
 
+static_assert(kLinePadding >= 16, "literals are read 16 bytes at a time");
+
 // Parenthesis levels the quick path follows; deeper lines are rare.
 constexpr int kDepth = 32;
 
 // Lines up to this long (the NUL included) are copied when they come without
-// padding; a session at word widths never has longer ones.
+// padding; longer ones go to the evaluator. A session at word widths has
+// none: it pads its lines.
 constexpr std::size_t kMaxCopied = 256;
 
 // Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
@@ -31,14 +35,6 @@ alignas(16) constexpr unsigned char kKeepLast[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-// The digits (less '0') of the n bytes that end just before `end`, as a
-// vector that ends with them; the bytes in front of them are cleared and
-// count as leading zeros. n <= 16.
-inline __m128i last_digits(const char* end, int n) {
-  const __m128i d = _mm_sub_epi8(load16(end - 16), _mm_set1_epi8('0'));
-  return _mm_and_si128(d, load16(kKeepLast + n));
-}
 
 // The digits (less '0') of the n bytes that end just before `end`, as a
 // vector that ends with them; the bytes in front of them are cleared and
@@ -108,7 +104,7 @@ constexpr struct OpTable {
   }
 } kOps;
 
-// The evaluation itself, on a line with kLinePadding readable bytes on both
+// The evaluation itself, on a line with at least 16 readable bytes on both
 // sides. Returns the cursor after the sum, or nullptr.
 const char* evaluate(const char* s, std::uint64_t mask, std::uint64_t* value) {
   Saved saved[kDepth];
@@ -152,9 +148,6 @@ factor:
   }
 
 factor_done:
-  // Which operator comes is data: '*' against '/' and a term's operator
-  // against a sum's are chosen with masks, which no compiler turns into
-  // branches that would mispredict on them.
   if (divide) {
     term = factor != 0 ? term / factor : mask;  // a zero divisor gives all ones
   } else {
@@ -162,6 +155,9 @@ factor_done:
   }
   while (*s == ' ') ++s;
   {
+    // Whether the operator continues the term or ends it is data: the two
+    // outcomes are chosen with masks, which no compiler turns into a branch
+    // that would mispredict on it.
     const Op op = kOps.op[static_cast<unsigned char>(*s)];
     const std::uint64_t next_sum = (subtract ? sum - term : sum + term) & mask;
     if (op != kOther) {
