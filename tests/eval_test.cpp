@@ -18,17 +18,24 @@ struct Outcome {
   std::string value;
 };
 
-Outcome evaluate(const std::string& text, std::int32_t width) {
-  std::string line = text + "\n";
+// Runs `evaluate_into` on a result buffer of junk and returns what it wrote
+// to standard output and the value it left there.
+template <class F>
+Outcome outcome_of(std::int32_t width, F evaluate_into) {
   std::vector<std::uint8_t> result(static_cast<std::size_t>(width), 0xA5);
   testing::internal::CaptureStdout();
-  eval_sum(line.c_str(), result.data(), width);
+  evaluate_into(result.data());
   Outcome o;
   o.messages = testing::internal::GetCapturedStdout();
   std::string digits(num_decimal_capacity(width), '\0');
   digits.resize(num_to_decimal(result.data(), width, digits.data()));
   o.value = digits;
   return o;
+}
+
+Outcome evaluate(const std::string& text, std::int32_t width) {
+  std::string line = text + "\n";
+  return outcome_of(width, [&](std::uint8_t* dest) { eval_sum(line.c_str(), dest, width); });
 }
 
 std::string errors(int n) {
@@ -209,15 +216,9 @@ Outcome evaluate_padded(const std::string& text, std::int32_t width) {
   const std::size_t length = text.size() + 1;
   buffer += '\0';
   buffer += std::string(kLinePadding, '(');
-  std::vector<std::uint8_t> result(static_cast<std::size_t>(width), 0x5A);
-  testing::internal::CaptureStdout();
-  eval_line(buffer.data() + kLinePadding, length, true, result.data(), width);
-  Outcome o;
-  o.messages = testing::internal::GetCapturedStdout();
-  std::string digits(num_decimal_capacity(width), '\0');
-  digits.resize(num_to_decimal(result.data(), width, digits.data()));
-  o.value = digits;
-  return o;
+  return outcome_of(width, [&](std::uint8_t* dest) {
+    eval_line(buffer.data() + kLinePadding, length, true, dest, width);
+  });
 }
 
 TEST(Eval, WordWidthsAgreeWithTheFullEvaluator) {

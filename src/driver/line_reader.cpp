@@ -125,26 +125,24 @@ std::size_t LineReader::take_in_blocks(char* out, std::size_t limit, bool* line_
 #endif
 }
 
-std::size_t LineReader::read_line(char* buf, std::int64_t capacity) {
+template <bool kInBlocks>
+std::size_t LineReader::read_into(char* buf, std::int64_t capacity) {
   const std::size_t limit = static_cast<std::size_t>(capacity - 1);
   std::size_t taken = 0;
   bool line_feed = false;
   while (taken < limit && !line_feed) {
     if (pos_ == len_ && !refill()) break;
-    taken += take(buf + taken, limit - taken, &line_feed);
+    taken += kInBlocks ? take_in_blocks(buf + taken, limit - taken, &line_feed)
+                       : take(buf + taken, limit - taken, &line_feed);
   }
   if (taken != 0) buf[taken] = '\0';
   return taken;
 }
 
+std::size_t LineReader::read_line(char* buf, std::int64_t capacity) {
+  return read_into<false>(buf, capacity);
+}
+
 std::size_t LineReader::read_line_with_slack(char* buf, std::int64_t capacity) {
-  const std::size_t limit = static_cast<std::size_t>(capacity - 1);
-  std::size_t taken = 0;
-  bool line_feed = false;
-  while (taken < limit && !line_feed) {
-    if (pos_ == len_ && !refill()) break;
-    taken += take_in_blocks(buf + taken, limit - taken, &line_feed);
-  }
-  if (taken != 0) buf[taken] = '\0';
-  return taken;
+  return read_into<true>(buf, capacity);
 }

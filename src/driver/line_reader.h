@@ -38,6 +38,9 @@ class LineReader {
   bool flush_before_wait_;
   bool ended_ = false;
   bool held_cr_ = false;  // a CR at the end of the last chunk read, not yet known to be lone
+  template <bool kInBlocks>
+  std::size_t read_into(char* buf, std::int64_t capacity);
+
   // Takes up to `limit` bytes of the buffered input, through the first line
   // feed; returns how many, and whether a line feed ended them.
   std::size_t take(char* out, std::size_t limit, bool* line_feed);

@@ -277,6 +277,18 @@ def corrupt(rng, text):
 
 
 class RandomSessions(unittest.TestCase):
+    def check_lines(self, width, lines, expected):
+        """One session of `lines` at `width`; on a difference, the first line
+        whose output differs is named."""
+        out, rc = run(b"%d\n" % width + b"".join(l + b"\n" for l in lines))
+        self.assertEqual(rc, 0)
+        want = WP + b"".join(IP + e for e in expected) + IP
+        if out != want:
+            got = out.split(IP)[1:]
+            for l, e, g in zip(lines, expected, got):
+                self.assertEqual(g, e, "width %d line %r" % (width, l))
+        self.assertEqual(out, want)
+
     def test_against_model(self):
         rng = random.Random(7)
         for width in (1, 2, 3, 7, 8, 9, 16, 17, 33, 100, 257):
@@ -291,14 +303,7 @@ class RandomSessions(unittest.TestCase):
                     continue  # would be cut: covered on its own
                 lines.append(raw)
                 expected.append(model.line(raw))
-            out, rc = run(b"%d\n" % width + b"".join(l + b"\n" for l in lines))
-            self.assertEqual(rc, 0)
-            want = WP + b"".join(IP + e for e in expected) + IP
-            if out != want:
-                got = out.split(IP)[1:]
-                for l, e, g in zip(lines, expected, got):
-                    self.assertEqual(g, e, "width %d line %r" % (width, l))
-            self.assertEqual(out, want)
+            self.check_lines(width, lines, expected)
 
     def test_block_reader_edges(self):
         """Lines shaped for the small widths' block reading: literals around
@@ -326,14 +331,7 @@ class RandomSessions(unittest.TestCase):
                 raw = text.encode()[:room]
                 lines.append(raw)
                 expected.append(model.line(raw))
-            out, rc = run(b"%d\n" % width + b"".join(l + b"\n" for l in lines))
-            self.assertEqual(rc, 0)
-            want = WP + b"".join(IP + e for e in expected) + IP
-            if out != want:
-                got = out.split(IP)[1:]
-                for l, e, g in zip(lines, expected, got):
-                    self.assertEqual(g, e, "width %d line %r" % (width, l))
-            self.assertEqual(out, want)
+            self.check_lines(width, lines, expected)
 
 
 if __name__ == "__main__":
