@@ -139,6 +139,19 @@ inline int digit_count(std::uint64_t v) {
   return t == 0 ? 1 : t + 1 - (v < kPow10[t]);
 }
 
+// Writes the 19 digits of v < 10^19, leading zeros kept, at out[0..19) and
+// nowhere else: 3 digits, then two groups of 8.
+inline void put_nineteen(std::uint64_t v, char* out) {
+  constexpr std::uint64_t k8 = 100000000ull;
+  const std::uint64_t q8 = v / k8;
+  const std::uint64_t top = eight_digits(q8 / k8) >> 40;  // its last 3 digits
+  const std::uint64_t middle = eight_digits(q8 % k8);
+  const std::uint64_t low = eight_digits(v % k8);
+  std::memcpy(out, &top, 8);  // 3 digits, then bytes the next store covers
+  std::memcpy(out + 3, &middle, 8);
+  std::memcpy(out + 11, &low, 8);
+}
+
 // Writes the decimal digits of v (no leading zeros, "0" for 0) at `out` and
 // returns how many. Stores 24 bytes at `out`: those past the digits are
 // scratch. No branch depends on v, and nothing is read back from memory.
@@ -154,8 +167,7 @@ inline std::size_t format_word(std::uint64_t v, char* out) {
   const int groups = (n - 1) >> 3;  // full groups of eight after the head
   const int head_digits = n - 8 * groups;
   const std::uint64_t head = groups == 0 ? low : groups == 1 ? middle : top;
-  const std::uint64_t words[3] = {head >> (8 * (8 - head_digits)), groups == 2 ? middle : low,
-                                  low};
+  const std::uint64_t words[3] = {head >> (8 * (8 - head_digits)), groups == 2 ? middle : low, low};
   std::memcpy(out, &words[0], 8);
   std::memcpy(out + head_digits, &words[1], 8);
   std::memcpy(out + head_digits + 8, &words[2], 8);

@@ -23,6 +23,9 @@ using limb::limb_t;
 
 constexpr int kChunkDigits = 19;
 constexpr limb_t kChunkBase = 10000000000000000000ull;  // 10^19, top bit set
+// Its reciprocal for div_2by1: floor((B^2 - 1) / kChunkBase) - B.
+constexpr limb_t kChunkInverse =
+    static_cast<limb_t>(~static_cast<unsigned __int128>(0) / kChunkBase);
 constexpr std::size_t kInlineLimbs = 32;
 
 }  // namespace
@@ -92,6 +95,7 @@ std::size_t to_decimal_scratch(std::size_t k) {
 
 // num_to_decimal of a number whose significant bytes (up to the highest
 // non-zero one) fill k limbs, with to_decimal_scratch(k) limbs of scratch.
+// `out` must have room for the digits and for at least 24 bytes.
 // Only those bytes are read, so a small value in a wide number is quick.
 std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k, char* out,
                             limb_t* scratch) {
@@ -101,10 +105,11 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   std::size_t used = limb::normalized(x, k);
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, chunks);
   std::size_t count = 0;
-  const limb_t inv = limb::reciprocal(kChunkBase);
   while (used > 0) {
     limb_t r = 0;
-    for (std::size_t i = used; i-- > 0;) x[i] = limb::div_2by1(r, x[i], kChunkBase, inv, &r);
+    for (std::size_t i = used; i-- > 0;) {
+      x[i] = limb::div_2by1(r, x[i], kChunkBase, kChunkInverse, &r);
+    }
     chunks[count++] = r;
     if (x[used - 1] == 0) --used;
   }
@@ -112,13 +117,9 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
     out[0] = '0';
     return 1;
   }
-  int top = digit_count(chunks[count - 1]);
-  put_digits(out + top, chunks[count - 1], top);
-  char* p = out + top;
-  for (std::size_t i = count - 1; i-- > 0;) {
-    p += kChunkDigits;
-    put_digits(p, chunks[i], kChunkDigits);
-  }
+  // Past width 8 the capacity covers the scratch bytes of format_word.
+  char* p = out + digits::format_word(chunks[count - 1], out);
+  for (std::size_t i = count - 1; i-- > 0; p += kChunkDigits) digits::put_nineteen(chunks[i], p);
   return static_cast<std::size_t>(p - out);
 }
 
@@ -136,10 +137,33 @@ std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, cha
   return n;
 }
 
+// Widths 9 to 16: two limbs, at most three chunks of 19 digits, and a
+// capacity that covers the scratch bytes of format_word.
+std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t x[2] = {0, 0};
+  std::memcpy(x, number, static_cast<std::size_t>(width));
+  if (x[1] == 0) return digits::format_word(x[0], out);
+  limb_t low_chunk, middle_chunk;
+  const limb_t q_high = x[1] / kChunkBase;
+  const limb_t q_low =
+      limb::div_2by1(x[1] % kChunkBase, x[0], kChunkBase, kChunkInverse, &low_chunk);
+  if (q_high == 0 && q_low < kChunkBase) {
+    char* p = out + digits::format_word(q_low, out);
+    digits::put_nineteen(low_chunk, p);
+    return static_cast<std::size_t>(p + kChunkDigits - out);
+  }
+  const limb_t top = limb::div_2by1(q_high, q_low, kChunkBase, kChunkInverse, &middle_chunk);
+  char* p = out + digits::format_word(top, out);
+  digits::put_nineteen(middle_chunk, p);
+  digits::put_nineteen(low_chunk, p + kChunkDigits);
+  return static_cast<std::size_t>(p + 2 * kChunkDigits - out);
+}
+
 }  // namespace
 
 std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   if (width <= 8) return small_to_decimal(number, width, out);
+  if (width <= 16) return two_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
   ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(k));
@@ -156,7 +180,8 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t bytes = limb::significant_bytes(number, w);
   const std::size_t k = (bytes + 7) / 8;
-  const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8;  // as num_decimal_capacity
+  // As num_decimal_capacity, and the 24 bytes format_word may use as scratch.
+  const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8 + 3;
   const std::size_t limbs = to_decimal_scratch(k);
   ScratchArray<limb_t, 1> scratch(text_limbs + limbs);
   char* text = reinterpret_cast<char*>(scratch.get() + limbs);
