@@ -168,9 +168,9 @@ TEST(Eval, DeepNestingNeedsNoMachineStack) {
   EXPECT_EQ(o.value, digits);
 }
 
-// Random well-formed lines for the word widths: literals of lengths on both
-// sides of every step of the block reader (16 and 32 digits, 64-byte
-// windows), blanks anywhere, leading signs, nesting.
+// Random well-formed lines for the quick path's widths: literals of lengths
+// on both sides of every step of the block reader (16 and 32 digits) and of
+// a word and two, blanks anywhere, leading signs, nesting.
 std::string random_literal(std::mt19937_64& rng) {
   static const int kLengths[] = {1,  2,  7,  8,  9,  14, 15, 16, 17, 18, 19,
                                  20, 21, 30, 31, 32, 33, 34, 63, 64, 65, 100};
@@ -221,14 +221,14 @@ Outcome evaluate_padded(const std::string& text, std::int32_t width) {
   });
 }
 
-TEST(Eval, WordWidthsAgreeWithTheFullEvaluator) {
+TEST(Eval, QuickPathAgreesWithTheFullEvaluator) {
   // Forty parentheses around a well-formed line leave its value alone but
   // are deeper than the quick path follows, so the line is evaluated both
   // ways.
   std::mt19937_64 rng(17);
   const std::string open(40, '('), close(40, ')');
   for (int round = 0; round < 4000; ++round) {
-    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 8);
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 17);
     const std::string line = random_sum(rng, 0);
     if (line.size() + 80 > 10 * static_cast<std::size_t>(width) + 98) continue;
     const Outcome quick = evaluate(line, width);
@@ -247,7 +247,7 @@ TEST(Eval, PaddingAroundALineChangesNothing) {
   std::mt19937_64 rng(29);
   const std::string noise = "x()+-*/ \t9";
   for (int round = 0; round < 4000; ++round) {
-    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 8);
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 17);
     std::string line = random_sum(rng, 0);
     for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) {
       const std::size_t at = rng() % (line.size() + 1);
@@ -285,6 +285,13 @@ TEST(Eval, QuickPathEdges) {
       {7, "0-1", 0, "72057594037927935"},
       {8, "  -  5 *  2", 0, "18446744073709551606"},
       {8, "1 2", 0, "1"},
+      {16, "0-1", 0, "340282366920938463463374607431768211455"},
+      {16, "340282366920938463463374607431768211455*340282366920938463463374607431768211455+7", 0,
+       "8"},
+      {16, "100000000000000000000000000000000000000*10", 0,
+       "319435266158123073073250785136463577088"},
+      {9, "4722366482869645213696/0", 0, "4722366482869645213695"},
+      {12, "(79228162514264337593543950335+2)/3", 0, "0"},
       {8, "2)+3", 0, "2"},
   };
   for (const Case& c : cases) {

@@ -315,21 +315,6 @@ std::uint64_t word_mask(std::int32_t width) {
   return width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
 }
 
-// The quick path for a whole line at widths up to 8; false when the line
-// needs the evaluator.
-bool quick_sum(const char* s, std::uint8_t* dest, std::int32_t width, LineText text,
-               const char** after) {
-  std::uint64_t value;
-  *after = eval_word_line(s, text.length, text.padded, word_mask(width), &value);
-  if (*after == nullptr) return false;
-  if (width == 8) {
-    std::memcpy(dest, &value, 8);  // the common width: a single store
-  } else {
-    std::memcpy(dest, &value, static_cast<std::size_t>(width));
-  }
-  return true;
-}
-
 // The evaluator proper. Kept out of line: the quick path's callers should
 // not pay for its frame.
 [[gnu::noinline]] const char* run_evaluator(const char* s, std::uint8_t* dest, std::int32_t width,
@@ -339,6 +324,7 @@ bool quick_sum(const char* s, std::uint8_t* dest, std::int32_t width, LineText t
   }
   // The destination goes into a word slot and back; a term or factor that
   // fails keeps the value it held.
+  if (text.length == kUnknownLength) text.length = std::strlen(s);
   const std::size_t w = static_cast<std::size_t>(width);
   alignas(8) std::uint8_t slot[8] = {};
   std::memcpy(slot, dest, w);
@@ -350,10 +336,11 @@ bool quick_sum(const char* s, std::uint8_t* dest, std::int32_t width, LineText t
 
 const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entry entry,
                      LineText text) {
-  if (width <= 8) {
+  if (width <= kQuickMaxWidth && entry == Entry::sum) {
     if (text.length == kUnknownLength) text.length = std::strlen(s);
-    const char* after;
-    if (entry == Entry::sum && quick_sum(s, dest, width, text, &after)) return after;
+    if (const char* after = eval_word_line(s, text.length, text.padded, width, dest)) {
+      return after;
+    }
   }
   return run_evaluator(s, dest, width, entry, text);
 }
@@ -385,6 +372,5 @@ void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* 
 }
 
 bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width) {
-  const char* after;
-  return width <= 8 && quick_sum(line, dest, width, LineText{length, true}, &after);
+  return width <= kQuickMaxWidth && eval_word_line(line, length, true, width, dest) != nullptr;
 }

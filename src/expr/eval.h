@@ -45,5 +45,5 @@ void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* 
 // The quick path of eval_line alone, for a padded line: true when it took
 // the line (dest holds its value, and nothing was written); false, with
 // nothing changed, when the line needs eval_line, as a line with a factor
-// error does. Only widths up to 8 have a quick path.
+// error does. Only widths up to 16 have a quick path.
 bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width);

@@ -24,9 +24,9 @@ static_assert(kLinePadding >= 16, "literals are read 16 bytes at a time");
 constexpr int kDepth = 32;
 
 // Lines up to this long (the NUL included) are copied when they come without
-// padding; longer ones go to the evaluator. A session at word widths has
+// padding; longer ones go to the evaluator. A session at these widths has
 // none: it pads its lines.
-constexpr std::size_t kMaxCopied = 256;
+constexpr std::size_t kMaxCopied = 320;
 
 // Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
 // the last n bytes of a vector.
@@ -68,10 +68,11 @@ inline std::size_t leading_digits(const char* p) {
   return static_cast<std::size_t>(std::countr_zero(~bits));  // at most 16
 }
 
-// A run of 16 digits or more, at p, modulo 2^64; returns the position after
-// it. Rare in practice, so taken out of line.
-[[gnu::noinline]] const char* read_long_literal(const char* p, std::uint64_t* value) {
-  std::uint64_t v = 0;
+// A run of 16 digits or more, at p, modulo the range of Word; returns the
+// position after it. Rare in practice, so taken out of line.
+template <class Word>
+[[gnu::noinline]] const char* read_long_literal(const char* p, Word* value) {
+  Word v = 0;
   for (;;) {
     const std::size_t n = leading_digits(p);
     p += n;
@@ -83,9 +84,10 @@ inline std::size_t leading_digits(const char* p) {
 }
 
 // What a parenthesis level keeps while its inner sum is evaluated.
+template <class Word>
 struct Saved {
-  std::uint64_t sum;
-  std::uint64_t term;
+  Word sum;
+  Word term;
   bool subtract;
   bool divide;
 };
@@ -105,13 +107,15 @@ constexpr struct OpTable {
 } kOps;
 
 // The evaluation itself, on a line with at least 16 readable bytes on both
-// sides. Returns the cursor after the sum, or nullptr.
-const char* evaluate(const char* s, std::uint64_t mask, std::uint64_t* value) {
-  Saved saved[kDepth];
+// sides, in one or two machine words (Word) holding values modulo mask + 1.
+// Returns the cursor after the sum, or nullptr.
+template <class Word>
+const char* evaluate(const char* s, Word mask, Word* value) {
+  Saved<Word> saved[kDepth];
   int depth = 0;
   // The term starts as 1 to be multiplied by its first factor, and the sum
   // as 0 to have its first term added: no branch on "first".
-  std::uint64_t sum, term, factor;
+  Word sum, term, factor;
   bool subtract, divide;
 
 sum_start:
@@ -132,7 +136,7 @@ factor:
       s += n;
       factor = digits_value(last_digits(s, n));
     } else if (const std::size_t more = leading_digits(s + 16); more < 16) {
-      factor = digits_value(last_digits(s + 16, 16)) * digits::kPow10[more];
+      factor = Word{digits_value(last_digits(s + 16, 16))} * digits::kPow10[more];
       s += 16 + more;
       factor += digits_value(last_digits(s, more));
     } else {
@@ -140,7 +144,7 @@ factor:
     }
     factor &= mask;
   } else if (*s == '(' && depth < kDepth) {
-    saved[depth++] = Saved{sum, term, subtract, divide};
+    saved[depth++] = Saved<Word>{sum, term, subtract, divide};
     ++s;
     goto sum_start;
   } else {
@@ -159,11 +163,11 @@ factor_done:
     // outcomes are chosen with masks, which no compiler turns into a branch
     // that would mispredict on it.
     const Op op = kOps.op[static_cast<unsigned char>(*s)];
-    const std::uint64_t next_sum = (subtract ? sum - term : sum + term) & mask;
+    const Word next_sum = (subtract ? sum - term : sum + term) & mask;
     if (op != kOther) {
-      const std::uint64_t term_mask = 0 - static_cast<std::uint64_t>(op <= kDiv);
+      const Word term_mask = Word{0} - Word{op <= kDiv};
       sum = (sum & term_mask) | (next_sum & ~term_mask);
-      term = (term & term_mask) | (1 & ~term_mask);
+      term = (term & term_mask) | (Word{1} & ~term_mask);
       subtract = (subtract & (op <= kDiv)) | (op == kSub);
       divide = op == kDiv;
       ++s;
@@ -187,22 +191,45 @@ factor_done:
   goto factor_done;
 }
 
+template <class Word>
+const char* evaluate_line(const char* line, std::size_t length, bool padded, std::int32_t width,
+                          std::uint8_t* dest) {
+  const Word mask =
+      static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * width)) - 1;
+  Word value;
+  const char* after;
+  if (padded) {
+    after = evaluate(line, mask, &value);
+  } else {
+    if (length + 1 > kMaxCopied) return nullptr;
+    char copy[kLinePadding + kMaxCopied + kLinePadding] = {};
+    std::memcpy(copy + kLinePadding, line, length + 1);
+    after = evaluate(copy + kLinePadding, mask, &value);
+    if (after != nullptr) after = line + (after - (copy + kLinePadding));
+  }
+  if (after == nullptr) return nullptr;
+  if constexpr (sizeof(Word) == 8) {
+    if (width == 8) {
+      std::memcpy(dest, &value, 8);  // the common width: a single store
+      return after;
+    }
+  }
+  std::memcpy(dest, &value, static_cast<std::size_t>(width));
+  return after;
+}
+
 }  // namespace
 
-const char* eval_word_line(const char* line, std::size_t length, bool padded, std::uint64_t mask,
-                           std::uint64_t* value) {
-  if (padded) return evaluate(line, mask, value);
-  if (length + 1 > kMaxCopied) return nullptr;
-  char copy[kLinePadding + kMaxCopied + kLinePadding] = {};
-  std::memcpy(copy + kLinePadding, line, length + 1);
-  const char* after = evaluate(copy + kLinePadding, mask, value);
-  return after ? line + (after - (copy + kLinePadding)) : nullptr;
+const char* eval_word_line(const char* line, std::size_t length, bool padded, std::int32_t width,
+                           std::uint8_t* dest) {
+  if (width <= 8) return evaluate_line<std::uint64_t>(line, length, padded, width, dest);
+  return evaluate_line<unsigned __int128>(line, length, padded, width, dest);
 }
 
 #else
 
 // Without the vector instructions every line goes to the evaluator.
-const char* eval_word_line(const char*, std::size_t, bool, std::uint64_t, std::uint64_t*) {
+const char* eval_word_line(const char*, std::size_t, bool, std::int32_t, std::uint8_t*) {
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// A quick path for whole lines at widths of one word (1 to 8 bytes).
+// A quick path for whole lines at widths of one or two machine words (1 to
+// 16 bytes).
 //
 // Most lines are plain arithmetic: every factor well formed, every
 // parenthesis closed, little nesting. For those the evaluator's value is
@@ -14,12 +15,15 @@
 
 #include "expr/eval.h"
 
+// The widest numbers the quick path takes.
+inline constexpr std::int32_t kQuickMaxWidth = 16;
+
 // Evaluates the sum at `line`, whose NUL is at line[length], as eval_sum
-// would: stores its value (at most `mask`, which is 256^width - 1) in *value
-// and returns the cursor at the first non-blank byte after it. With
-// `padded`, the kLinePadding bytes before the line and after its NUL may be
-// read (what they hold never matters); without, the line is copied first.
-// Returns nullptr, having written nothing anywhere, when the line needs the
+// would: stores its value in dest (width <= kQuickMaxWidth bytes) and returns
+// the cursor at the first non-blank byte after it. With `padded`, the
+// kLinePadding bytes before the line and after its NUL may be read (what
+// they hold never matters); without, the line is copied first. Returns
+// nullptr, having written nothing anywhere, when the line needs the
 // evaluator.
-const char* eval_word_line(const char* line, std::size_t length, bool padded, std::uint64_t mask,
-                           std::uint64_t* value);
+const char* eval_word_line(const char* line, std::size_t length, bool padded, std::int32_t width,
+                           std::uint8_t* dest);
