@@ -38,6 +38,16 @@ namespace {
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
                                                 std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
+  {
+    // Most runs are shorter than a chunk: one word, and no scratch.
+    const char* after = cursor;
+    int k;
+    const limb_t chunk = digits::read_chunk(&after, kChunkDigits, &k);
+    if (k < kChunkDigits) {
+      limb::store_low(dst, w, &chunk, 1);
+      return after;
+    }
+  }
   const std::size_t n = limb::limbs_for(width);
   std::size_t m = n;  // limbs the value may fill
   if (n >= limb::kFromDecimalChunks) {
