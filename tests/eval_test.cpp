@@ -228,7 +228,7 @@ TEST(Eval, QuickPathAgreesWithTheFullEvaluator) {
   std::mt19937_64 rng(17);
   const std::string open(40, '('), close(40, ')');
   for (int round = 0; round < 4000; ++round) {
-    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 17);
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 40);
     const std::string line = random_sum(rng, 0);
     if (line.size() + 80 > 10 * static_cast<std::size_t>(width) + 98) continue;
     const Outcome quick = evaluate(line, width);
@@ -247,7 +247,7 @@ TEST(Eval, PaddingAroundALineChangesNothing) {
   std::mt19937_64 rng(29);
   const std::string noise = "x()+-*/ \t9";
   for (int round = 0; round < 4000; ++round) {
-    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 17);
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 40);
     std::string line = random_sum(rng, 0);
     for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) {
       const std::size_t at = rng() % (line.size() + 1);
@@ -292,6 +292,10 @@ TEST(Eval, QuickPathEdges) {
        "319435266158123073073250785136463577088"},
       {9, "4722366482869645213696/0", 0, "4722366482869645213695"},
       {12, "(79228162514264337593543950335+2)/3", 0, "0"},
+      {32, "0-1", 0,
+       "115792089237316195423570985008687907853269984665640564039457584007913129639935"},
+      {24, "(0-1)/(0-2)*7-1", 0, "6"},
+      {20, "730750818665451459101842416358141509827966271488*2+5", 0, "5"},
       {8, "2)+3", 0, "2"},
   };
   for (const Case& c : cases) {

@@ -29,10 +29,10 @@ constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 // The width line is read with this capacity, so at most 99 bytes are taken.
 constexpr int kWidthLineCapacity = 100;
 
-// Line buffers up to this capacity (those of widths 1 to 16, whose lines are
+// Line buffers up to this capacity (those of the widths whose lines are
 // evaluated in machine words) live in automatic storage: they cannot fail,
 // like small scratch numbers.
-constexpr std::int32_t kInlineLineCapacity = 10 * 16 + 100;
+constexpr std::int32_t kInlineLineCapacity = 10 * kQuickMaxWidth + 100;
 static_assert(kLinePadding >= LineReader::kCopySlack);
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -42,8 +42,12 @@ inline constexpr std::size_t kLinePadding = 16;
 void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
                std::int32_t width);
 
+// The widest numbers eval_line_quick takes. Beyond four machine words the
+// quick path's full-width arithmetic costs as much as the evaluator's.
+inline constexpr std::int32_t kQuickMaxWidth = 32;
+
 // The quick path of eval_line alone, for a padded line: true when it took
 // the line (dest holds its value, and nothing was written); false, with
 // nothing changed, when the line needs eval_line, as a line with a factor
-// error does. Only widths up to 16 have a quick path.
+// error does. Only widths up to kQuickMaxWidth have a quick path.
 bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width);

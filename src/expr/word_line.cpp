@@ -10,8 +10,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "number/digits.h"
+#include "number/fixed_words.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -26,7 +28,7 @@ constexpr int kDepth = 32;
 // Lines up to this long (the NUL included) are copied when they come without
 // padding; longer ones go to the evaluator. A session at these widths has
 // none: it pads its lines.
-constexpr std::size_t kMaxCopied = 320;
+constexpr std::size_t kMaxCopied = 10 * kQuickMaxWidth + 100;
 
 // Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
 // the last n bytes of a vector.
@@ -107,7 +109,7 @@ constexpr struct OpTable {
 } kOps;
 
 // The evaluation itself, on a line with at least 16 readable bytes on both
-// sides, in one or two machine words (Word) holding values modulo mask + 1.
+// sides, in machine words (Word) holding values modulo mask + 1.
 // Returns the cursor after the sum, or nullptr.
 template <class Word>
 const char* evaluate(const char* s, Word mask, Word* value) {
@@ -153,7 +155,7 @@ factor:
 
 factor_done:
   if (divide) {
-    term = factor != 0 ? term / factor : mask;  // a zero divisor gives all ones
+    term = factor != Word{0} ? term / factor : mask;  // a zero divisor gives all ones
   } else {
     term = term * factor & mask;
   }
@@ -191,11 +193,21 @@ factor_done:
   goto factor_done;
 }
 
+// All ones in the low `width` bytes of a Word.
+template <class Word>
+Word width_mask(std::int32_t width) {
+  if constexpr (std::is_class_v<Word>) {
+    return Word::low_bytes_mask(static_cast<std::size_t>(width));
+  } else {
+    return static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0}
+                                                           : (Word{1} << (8 * width)) - 1;
+  }
+}
+
 template <class Word>
 const char* evaluate_line(const char* line, std::size_t length, bool padded, std::int32_t width,
                           std::uint8_t* dest) {
-  const Word mask =
-      static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * width)) - 1;
+  const Word mask = width_mask<Word>(width);
   Word value;
   const char* after;
   if (padded) {
@@ -222,8 +234,18 @@ const char* evaluate_line(const char* line, std::size_t length, bool padded, std
 
 const char* eval_word_line(const char* line, std::size_t length, bool padded, std::int32_t width,
                            std::uint8_t* dest) {
-  if (width <= 8) return evaluate_line<std::uint64_t>(line, length, padded, width, dest);
-  return evaluate_line<unsigned __int128>(line, length, padded, width, dest);
+  // One instance per number of words: the evaluation keeps every value in
+  // as few words as its width needs.
+  switch ((width + 7) / 8) {
+    case 1:
+      return evaluate_line<std::uint64_t>(line, length, padded, width, dest);
+    case 2:
+      return evaluate_line<unsigned __int128>(line, length, padded, width, dest);
+    case 3:
+      return evaluate_line<FixedWords<3>>(line, length, padded, width, dest);
+    default:
+      return evaluate_line<FixedWords<4>>(line, length, padded, width, dest);
+  }
 }
 
 #else

@@ -1,5 +1,5 @@
-// A quick path for whole lines at widths of one or two machine words (1 to
-// 16 bytes).
+// A quick path for whole lines at widths of up to four machine words (1 to
+// 32 bytes).
 //
 // Most lines are plain arithmetic: every factor well formed, every
 // parenthesis closed, little nesting. For those the evaluator's value is
@@ -14,9 +14,6 @@
 #include <cstdint>
 
 #include "expr/eval.h"
-
-// The widest numbers the quick path takes.
-inline constexpr std::int32_t kQuickMaxWidth = 16;
 
 // Evaluates the sum at `line`, whose NUL is at line[length], as eval_sum
 // would: stores its value in dest (width <= kQuickMaxWidth bytes) and returns

@@ -308,10 +308,10 @@ class RandomSessions(unittest.TestCase):
     def test_block_reader_edges(self):
         """Lines shaped for the small widths' block reading: literals around
         16, 32 and 64 digits, nesting around 32 levels, runs of blanks, lines
-        up to the capacity, broken and whole; widths 16 and 17 keep their
+        up to the capacity, broken and whole; widths 32 and 33 keep their
         lines in different kinds of buffer."""
         rng = random.Random(11)
-        for width in (1, 3, 8, 9, 16, 17):
+        for width in (1, 3, 8, 9, 16, 17, 32, 33):
             model = Model(width)
             room = 10 * width + 98
             lines, expected = [], []

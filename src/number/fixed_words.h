@@ -1,0 +1,125 @@
+// Unsigned integers of a fixed number of 64-bit words, modulo 2^(64 N), as
+// values with the usual operators: what the evaluator's quick path needs to
+// keep numbers of a few words in registers and on the stack instead of in
+// byte buffers. The words are least significant first, so the object's
+// bytes are the number's bytes as the num_* routines take them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "number/num.h"
+
+template <std::size_t N>
+struct FixedWords {
+  static_assert(N >= 2 && N <= 64);
+  std::uint64_t w[N];
+
+  constexpr FixedWords() : w{} {}
+  constexpr FixedWords(std::uint64_t v) : w{v} {}  // NOLINT: the implicit widening is the point
+
+  // All ones in the low `bytes` bytes (bytes <= 8 N), zero above.
+  static FixedWords low_bytes_mask(std::size_t bytes) {
+    FixedWords m;
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t first = 8 * i;
+      m.w[i] = bytes >= first + 8 ? ~std::uint64_t{0}
+               : bytes > first    ? (std::uint64_t{1} << (8 * (bytes - first))) - 1
+                                  : 0;
+    }
+    return m;
+  }
+
+  friend FixedWords operator+(const FixedWords& a, const FixedWords& b) {
+    FixedWords r;
+    unsigned __int128 carry = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      carry += static_cast<unsigned __int128>(a.w[i]) + b.w[i];
+      r.w[i] = static_cast<std::uint64_t>(carry);
+      carry >>= 64;
+    }
+    return r;
+  }
+
+  friend FixedWords operator-(const FixedWords& a, const FixedWords& b) {
+    FixedWords r;
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint64_t d = a.w[i] - b.w[i];
+      r.w[i] = d - borrow;
+      borrow = (a.w[i] < b.w[i]) | (d < borrow);
+    }
+    return r;
+  }
+
+  // How many words up to the highest non-zero one.
+  std::size_t used() const {
+    std::size_t n = N;
+    while (n > 0 && w[n - 1] == 0) --n;
+    return n;
+  }
+
+  // The low N words of the product. A row per word of the shorter factor
+  // (a literal is mostly one or two words), each stopping at the top word.
+  friend FixedWords operator*(const FixedWords& a, const FixedWords& b) {
+    const bool b_shorter = b.used() <= a.used();
+    const FixedWords& rows = b_shorter ? b : a;
+    const FixedWords& other = b_shorter ? a : b;
+    FixedWords r;
+    for (std::size_t i = 0, n = rows.used(); i < n; ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; i + j < N; ++j) {
+        const unsigned __int128 p =
+            static_cast<unsigned __int128>(rows.w[i]) * other.w[j] + r.w[i + j] + carry;
+        r.w[i + j] = static_cast<std::uint64_t>(p);
+        carry = static_cast<std::uint64_t>(p >> 64);
+      }
+    }
+    return r;
+  }
+
+  friend FixedWords operator*(const FixedWords& a, std::uint64_t b) {
+    FixedWords r;
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      const unsigned __int128 p = static_cast<unsigned __int128>(a.w[i]) * b + carry;
+      r.w[i] = static_cast<std::uint64_t>(p);
+      carry = static_cast<std::uint64_t>(p >> 64);
+    }
+    return r;
+  }
+
+  // Division is rare in the quick path; the library routine does it. The
+  // divisor must not be zero.
+  friend FixedWords operator/(const FixedWords& a, const FixedWords& b) {
+    FixedWords q = a, rem;
+    num_divmod(reinterpret_cast<std::uint8_t*>(q.w), reinterpret_cast<const std::uint8_t*>(b.w),
+               reinterpret_cast<std::uint8_t*>(rem.w), static_cast<std::int32_t>(8 * N));
+    return q;
+  }
+
+  friend FixedWords operator&(const FixedWords& a, const FixedWords& b) {
+    FixedWords r;
+    for (std::size_t i = 0; i < N; ++i) r.w[i] = a.w[i] & b.w[i];
+    return r;
+  }
+  friend FixedWords operator|(const FixedWords& a, const FixedWords& b) {
+    FixedWords r;
+    for (std::size_t i = 0; i < N; ++i) r.w[i] = a.w[i] | b.w[i];
+    return r;
+  }
+  friend FixedWords operator~(const FixedWords& a) {
+    FixedWords r;
+    for (std::size_t i = 0; i < N; ++i) r.w[i] = ~a.w[i];
+    return r;
+  }
+  friend bool operator!=(const FixedWords& a, const FixedWords& b) {
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < N; ++i) diff |= a.w[i] ^ b.w[i];
+    return diff != 0;
+  }
+
+  FixedWords& operator+=(const FixedWords& b) { return *this = *this + b; }
+  FixedWords& operator&=(const FixedWords& b) { return *this = *this & b; }
+};
