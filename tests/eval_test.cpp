@@ -38,6 +38,21 @@ Outcome evaluate(const std::string& text, std::int32_t width) {
   return outcome_of(width, [&](std::uint8_t* dest) { eval_sum(line.c_str(), dest, width); });
 }
 
+// The value and messages of a line given to eval_line the way the session
+// gives it at small widths: with padding around it that holds digits and
+// parentheses, which must not change anything.
+Outcome evaluate_padded(const std::string& text, std::int32_t width) {
+  std::string buffer(kLinePadding, '9');
+  buffer += text;
+  buffer += '\n';
+  const std::size_t length = text.size() + 1;
+  buffer += '\0';
+  buffer += std::string(kLinePadding, '(');
+  return outcome_of(width, [&](std::uint8_t* dest) {
+    eval_line(buffer.data() + kLinePadding, length, true, dest, width);
+  });
+}
+
 std::string errors(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += "*** factor error\n";
@@ -53,6 +68,11 @@ struct Case {
 
 TEST(Eval, LinesGiveTheirValuesAndMessages) {
   const std::string twenty_open(20, '('), twenty_close(20, ')');
+  const std::string nines16(16, '9'), nines32(32, '9');
+  std::string deep31, deep33;
+  for (int i = 0; i < 31; ++i) deep31 += "1+(";
+  deep33 = deep31;
+  deep33 += "1+(1+(";
   const Case cases[] = {
       {1, "1+2", 0, "3"},
       {1, "2+3*4", 0, "14"},
@@ -114,12 +134,42 @@ TEST(Eval, LinesGiveTheirValuesAndMessages) {
       {16, "340282366920938463463374607431768211455*340282366920938463463374607431768211455", 0,
        "1"},
       {9, "0-1", 0, "4722366482869645213695"},
+      // The quick path's limits: literals of 16 and 32 digits, nesting on
+      // both sides of its depth, wrapping at the widths of one to four words.
+      // 10^16 - 1 and 10^32 - 1 modulo 2^8 and 2^64.
+      {1, nines16, 0, "255"},
+      {8, nines16, 0, "9999999999999999"},
+      {8, nines32, 0, "9632337040368467967"},
+      {8, "0" + nines16 + "+0000000000000000000000000000000001", 0, "10000000000000000"},
+      {8, deep31 + "1" + std::string(31, ')'), 0, "32"},
+      {8, deep33 + "1" + std::string(33, ')'), 0, "34"},
+      {8, deep33 + "x" + std::string(33, ')'), 34, "33"},  // x, then every level unclosed
+      {8, deep31 + "1", 31, "32"},
+      {2, "7/0", 0, "65535"},
+      {8, "7/(3-3)+1", 0, "0"},
+      {7, "0-1", 0, "72057594037927935"},
+      {8, "  -  5 *  2", 0, "18446744073709551606"},
+      {8, "1 2", 0, "1"},
+      {16, "0-1", 0, "340282366920938463463374607431768211455"},
+      {16, "340282366920938463463374607431768211455*340282366920938463463374607431768211455+7", 0,
+       "8"},
+      {16, "100000000000000000000000000000000000000*10", 0,
+       "319435266158123073073250785136463577088"},
+      {9, "4722366482869645213696/0", 0, "4722366482869645213695"},
+      {12, "(79228162514264337593543950335+2)/3", 0, "0"},
+      {32, "0-1", 0,
+       "115792089237316195423570985008687907853269984665640564039457584007913129639935"},
+      {24, "(0-1)/(0-2)*7-1", 0, "6"},
+      {20, "730750818665451459101842416358141509827966271488*2+5", 0, "5"},
+      {8, "2)+3", 0, "2"},
   };
+  // Each line both as eval_sum gets it and as the session gives it.
   for (const Case& c : cases) {
-    Outcome o = evaluate(c.line, c.width);
-    EXPECT_EQ(o.messages, errors(c.messages))
-        << "width " << c.width << " line \"" << c.line << "\"";
-    EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
+    for (const Outcome& o : {evaluate(c.line, c.width), evaluate_padded(c.line, c.width)}) {
+      EXPECT_EQ(o.messages, errors(c.messages))
+          << "width " << c.width << " line \"" << c.line << "\"";
+      EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
+    }
   }
 }
 
@@ -206,21 +256,6 @@ std::string random_sum(std::mt19937_64& rng, int depth) {
   return s;
 }
 
-// The value and messages of a line given to eval_line the way the session
-// gives it at small widths: with padding around it that holds digits and
-// parentheses, which must not change anything.
-Outcome evaluate_padded(const std::string& text, std::int32_t width) {
-  std::string buffer(kLinePadding, '9');
-  buffer += text;
-  buffer += '\n';
-  const std::size_t length = text.size() + 1;
-  buffer += '\0';
-  buffer += std::string(kLinePadding, '(');
-  return outcome_of(width, [&](std::uint8_t* dest) {
-    eval_line(buffer.data() + kLinePadding, length, true, dest, width);
-  });
-}
-
 TEST(Eval, QuickPathAgreesWithTheFullEvaluator) {
   // Forty parentheses around a well-formed line leave its value alone but
   // are deeper than the quick path follows, so the line is evaluated both
@@ -261,48 +296,6 @@ TEST(Eval, PaddingAroundALineChangesNothing) {
     const Outcome padded = evaluate_padded(line, width);
     ASSERT_EQ(padded.messages, plain.messages) << line;
     ASSERT_EQ(padded.value, plain.value) << "width " << width << " line \"" << line << "\"";
-  }
-}
-
-TEST(Eval, QuickPathEdges) {
-  const std::string nines16(16, '9'), nines32(32, '9');
-  std::string deep31, deep33;
-  for (int i = 0; i < 31; ++i) deep31 += "1+(";
-  deep33 = deep31;
-  deep33 += "1+(1+(";
-  const Case cases[] = {
-      // 10^16 - 1 and 10^32 - 1 modulo 2^8 and 2^64.
-      {1, nines16, 0, "255"},
-      {8, nines16, 0, "9999999999999999"},
-      {8, nines32, 0, "9632337040368467967"},
-      {8, "0" + nines16 + "+0000000000000000000000000000000001", 0, "10000000000000000"},
-      {8, deep31 + "1" + std::string(31, ')'), 0, "32"},
-      {8, deep33 + "1" + std::string(33, ')'), 0, "34"},
-      {8, deep33 + "x" + std::string(33, ')'), 34, "33"},  // x, then every level unclosed
-      {8, deep31 + "1", 31, "32"},
-      {2, "7/0", 0, "65535"},
-      {8, "7/(3-3)+1", 0, "0"},
-      {7, "0-1", 0, "72057594037927935"},
-      {8, "  -  5 *  2", 0, "18446744073709551606"},
-      {8, "1 2", 0, "1"},
-      {16, "0-1", 0, "340282366920938463463374607431768211455"},
-      {16, "340282366920938463463374607431768211455*340282366920938463463374607431768211455+7", 0,
-       "8"},
-      {16, "100000000000000000000000000000000000000*10", 0,
-       "319435266158123073073250785136463577088"},
-      {9, "4722366482869645213696/0", 0, "4722366482869645213695"},
-      {12, "(79228162514264337593543950335+2)/3", 0, "0"},
-      {32, "0-1", 0,
-       "115792089237316195423570985008687907853269984665640564039457584007913129639935"},
-      {24, "(0-1)/(0-2)*7-1", 0, "6"},
-      {20, "730750818665451459101842416358141509827966271488*2+5", 0, "5"},
-      {8, "2)+3", 0, "2"},
-  };
-  for (const Case& c : cases) {
-    for (const Outcome& o : {evaluate(c.line, c.width), evaluate_padded(c.line, c.width)}) {
-      EXPECT_EQ(o.messages, errors(c.messages)) << "width " << c.width << " line \"" << c.line;
-      EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
-    }
   }
 }
 
