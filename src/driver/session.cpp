@@ -78,7 +78,10 @@ class LineTailGuard {
 // a flush of the batch, so the order of the output never changes.
 class ResultBatch {
  public:
-  // Appends a result (width <= 64), its line feed and the next prompt.
+  // The widest results a batch takes.
+  static constexpr std::int32_t kMaxWidth = 64;
+
+  // Appends a result (width <= kMaxWidth), its line feed and the next prompt.
   void add(const std::uint8_t* result, std::int32_t width) {
     char* text = text_ + used_;
     std::size_t n = num_to_decimal(result, width, text);
@@ -99,7 +102,7 @@ class ResultBatch {
 
  private:
   // The most one line adds, with the scratch num_to_decimal may use.
-  static constexpr std::size_t kLineRoom = 3 * 64 + 1 + 1 + sizeof kInputPrompt;
+  static constexpr std::size_t kLineRoom = 3 * kMaxWidth + 1 + 1 + sizeof kInputPrompt;
   std::size_t used_ = 0;
   char text_[8192];
 };
@@ -163,7 +166,7 @@ int run_session(LineReader& in) {
   // Results are batched unless they are wide or someone may be waiting for
   // each one.
   ResultBatch batch;
-  const bool batching = width <= 64 && !in.flushes_before_wait();
+  const bool batching = width <= ResultBatch::kMaxWidth && !in.flushes_before_wait();
   std::fputs(kInputPrompt, stdout);
   for (;;) {
     guard.open();
@@ -178,7 +181,7 @@ int run_session(LineReader& in) {
       batch.flush();  // the evaluator may write messages
       eval_line(line, length, padded, result.get(), width);
     }
-    if (width <= 64) {
+    if (width <= ResultBatch::kMaxWidth) {
       batch.add(result.get(), width);
     } else {
       write_wide_result(result.get(), width);

@@ -21,8 +21,6 @@ namespace {
 
 void report_factor_error() { std::fputs("*** factor error\n", stdout); }
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // How the evaluator stores and combines numbers. The same machine runs on
 // either: ByteNumbers for every width, WordNumbers where a number fits one
 // machine word and can stay in a register.
@@ -241,7 +239,7 @@ term_start:
 
 factor:
   s = skip_blanks(s);
-  if (is_digit(*s)) {
+  if (digits::is_digit(*s)) {
     s = num_.literal(s, target);
   } else if (*s == '(') {
     ++s;

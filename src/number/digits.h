@@ -105,21 +105,6 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
   return cursor;
 }
 
-inline constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "80818283848586878889909192939495969798990";
-
-// Writes v as exactly `n` digits (leading zeros kept), ending just before `end`.
-inline void put_digits(char* end, std::uint64_t v, int n) {
-  for (; n >= 2; n -= 2) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (n) *--end = static_cast<char>('0' + v % 10);
-}
-
 // The eight digits of x < 10^8 (leading zeros kept) as ASCII bytes, the
 // first digit in the lowest byte: ready to be stored. The quotients by 10^4,
 // 100 and 10 are taken in all lanes of the word at once.

@@ -114,11 +114,6 @@ limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return detail::submul_1_portable(r, a, n, b, 0);
 }
 
-limb_t reciprocal(limb_t d) {
-  dlimb_t num = (static_cast<dlimb_t>(~d) << 64) | ~limb_t{0};
-  return static_cast<limb_t>(num / d);
-}
-
 limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
   if (n == 0) return 0;
   int s = __builtin_clzll(d);

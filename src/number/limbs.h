@@ -101,7 +101,10 @@ void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::siz
            std::size_t n, limb_t* work);
 
 // Reciprocal of a normalised divisor d (top bit set): floor((B^2 - 1) / d) - B.
-limb_t reciprocal(limb_t d);
+constexpr limb_t reciprocal(limb_t d) {
+  const dlimb_t num = (static_cast<dlimb_t>(~d) << 64) | ~limb_t{0};
+  return static_cast<limb_t>(num / d);
+}
 // Divides the two-limb value (u1, u0), u1 < d, by the normalised d with its
 // reciprocal v; returns the quotient and stores the remainder in *r.
 inline limb_t div_2by1(limb_t u1, limb_t u0, limb_t d, limb_t v, limb_t* r) {

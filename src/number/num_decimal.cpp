@@ -18,14 +18,11 @@ namespace {
 using digits::digit_count;
 using digits::is_digit;
 using digits::kPow10;
-using digits::put_digits;
+using limb::kChunkBase;
+using limb::kChunkDigits;
+using limb::kChunkInverse;
 using limb::limb_t;
 
-constexpr int kChunkDigits = 19;
-constexpr limb_t kChunkBase = 10000000000000000000ull;  // 10^19, top bit set
-// Its reciprocal for div_2by1: floor((B^2 - 1) / kChunkBase) - B.
-constexpr limb_t kChunkInverse =
-    static_cast<limb_t>(~static_cast<unsigned __int128>(0) / kChunkBase);
 constexpr std::size_t kInlineLimbs = 32;
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace limb {
 
 namespace {
 
-constexpr int kChunkDigits = 19;
-constexpr limb_t kChunkBase = 10000000000000000000ull;  // 10^19, top bit set
 // Chunks that reading joins by single-limb steps before the halves are
 // joined by multiplication.
 constexpr std::size_t kJoinBaseChunks = 16;
@@ -81,13 +79,12 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
   char buf[20 * kToDecimalLimbs + 2 * kChunkDigits];
   char* const end = buf + sizeof buf;
   char* p = end;
-  const limb_t inv = reciprocal(kChunkBase);
   xn = normalized(x, xn);
   while (xn > 0) {
     limb_t r = 0;
-    for (std::size_t i = xn; i-- > 0;) x[i] = div_2by1(r, x[i], kChunkBase, inv, &r);
-    digits::put_digits(p, r, kChunkDigits);
+    for (std::size_t i = xn; i-- > 0;) x[i] = div_2by1(r, x[i], kChunkBase, kChunkInverse, &r);
     p -= kChunkDigits;
+    digits::put_nineteen(r, p);
     if (x[xn - 1] == 0) --xn;
   }
   while (p < end && *p == '0') ++p;

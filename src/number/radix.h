@@ -11,6 +11,13 @@
 
 namespace limb {
 
+// Decimal conversion works in chunks of 19 digits: 10^19 is the largest
+// power of ten below B, and its top bit is set, so div_2by1 takes it as it
+// is, with a reciprocal known at compile time.
+constexpr int kChunkDigits = 19;
+constexpr limb_t kChunkBase = 10000000000000000000ull;
+constexpr limb_t kChunkInverse = reciprocal(kChunkBase);
+
 // Numbers of fewer limbs are written by repeated single-limb division.
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
