@@ -214,6 +214,26 @@ std::pair<limb_t, limb_t> garner(limb_t* r, std::size_t rn, const limb_t* r0, co
   return {c0, c1};
 }
 
+// r[0..rn) = the cyclic convolution of a and b over N points (rn <= N),
+// each coefficient found mod the three primes and joined with its carries;
+// returns the two limbs carried out of the top. `work` holds the transform
+// and the first two primes' residues: 2 N + N / 2 + 2 rn limbs.
+std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::size_t N,
+                                                const limb_t* a, std::size_t an, const limb_t* b,
+                                                std::size_t bn, limb_t* work) {
+  limb_t* f = work;
+  limb_t* g = f + N;
+  limb_t* t = g + N;
+  limb_t* r0 = t + N / 2;
+  limb_t* r1 = r0 + rn;
+  convolve(f, g, t, N, a, an, b, bn, kP0);
+  copy(r0, f, rn);
+  convolve(f, g, t, N, a, an, b, bn, kP1);
+  copy(r1, f, rn);
+  convolve(f, g, t, N, a, an, b, bn, kP2);
+  return garner(r, rn, r0, r1, f);
+}
+
 }  // namespace
 
 std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn) {
@@ -226,18 +246,7 @@ void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const l
   an = std::min(an, rn);  // limbs at rn and above cannot reach the result
   bn = std::min(bn, rn);
   const std::size_t N = transform_length(an, bn);  // >= an + bn >= rn
-  limb_t* f = work;
-  limb_t* g = f + N;
-  limb_t* t = g + N;
-  limb_t* r0 = t + N / 2;
-  limb_t* r1 = r0 + rn;
-  convolve(f, g, t, N, a, an, b, bn, kP0);
-  copy(r0, f, rn);
-  convolve(f, g, t, N, a, an, b, bn, kP1);
-  copy(r1, f, rn);
-  convolve(f, g, t, N, a, an, b, bn, kP2);
-
-  garner(r, rn, r0, r1, f);
+  convolve_three_primes(r, rn, N, a, an, b, bn, work);
 }
 
 std::size_t ntt_mul_wrap_work(std::size_t N) { return 4 * N + N / 2; }
@@ -247,17 +256,7 @@ void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, con
   // The transforms' convolution is cyclic already: coefficient k collects
   // every a_i b_j with i + j = k mod N, and B^N = 1 mod B^N - 1 wraps the
   // carry out of the top back to the bottom.
-  limb_t* f = work;
-  limb_t* g = f + N;
-  limb_t* t = g + N;
-  limb_t* r0 = t + N / 2;
-  limb_t* r1 = r0 + N;
-  convolve(f, g, t, N, a, an, b, bn, kP0);
-  copy(r0, f, N);
-  convolve(f, g, t, N, a, an, b, bn, kP1);
-  copy(r1, f, N);
-  convolve(f, g, t, N, a, an, b, bn, kP2);
-  auto [c0, c1] = garner(r, N, r0, r1, f);
+  auto [c0, c1] = convolve_three_primes(r, N, N, a, an, b, bn, work);
   limb_t carry = add_1(r, r, N, c0) + add_1(r + 1, r + 1, N - 1, c1);
   while (carry) carry = add_1(r, r, N, carry);  // at most twice: the sum is below 2 (B^N - 1)
 }
