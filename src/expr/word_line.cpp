@@ -101,10 +101,10 @@ constexpr struct OpTable {
   Op op[256];
   constexpr OpTable() : op() {
     for (Op& o : op) o = kOther;
-    op['*'] = kMul;
-    op['/'] = kDiv;
-    op['+'] = kAdd;
-    op['-'] = kSub;
+    op[static_cast<unsigned char>('*')] = kMul;
+    op[static_cast<unsigned char>('/')] = kDiv;
+    op[static_cast<unsigned char>('+')] = kAdd;
+    op[static_cast<unsigned char>('-')] = kSub;
   }
 } kOps;
 
