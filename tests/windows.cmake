@@ -24,7 +24,7 @@ foreach(source oracle_test.cpp ${long_test_sources})
 endforeach()
 add_executable(unit_tests ${unit_test_sources})
 target_include_directories(unit_tests BEFORE PRIVATE windows/gmp ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(unit_tests PRIVATE fwcalc_core gtest_main)
+target_link_libraries(unit_tests PRIVATE fwcalc_expr gtest_main)
 
 # Test names come from the sources, not from running the .exe at build or
 # test start: that would start Wine outside the fixture below.

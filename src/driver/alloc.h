@@ -1,4 +1,7 @@
 // The program's one allocation routine, and scratch blocks built on it.
+// Its failure exit belongs to the console program, but the numbers need it
+// as much as the driver does, so it is a library of its own (fwcalc_alloc)
+// beneath both layers: this header may include nothing of the calculator.
 #pragma once
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "number/digits.h"
-#include "number/fixed_words.h"
+#include "expr/fixed_words.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
