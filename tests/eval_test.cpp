@@ -1,5 +1,6 @@
 // The evaluator on whole lines: results, the number of factor errors, the
-// values bad factors count with, and the cursor each level returns.
+// values bad factors count with, and the cursor each level returns; and the
+// quick path against the general evaluator on both sides of its limits.
 #include "expr/eval.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/word_line.h"
 #include "number/num.h"
 
 namespace {
@@ -17,6 +19,12 @@ struct Outcome {
   std::string messages;
   std::string value;
 };
+
+std::string decimal(const std::uint8_t* number, std::int32_t width) {
+  std::string digits(num_decimal_capacity(width), '\0');
+  digits.resize(num_to_decimal(number, width, digits.data()));
+  return digits;
+}
 
 // Runs `evaluate_into` on a result buffer of junk and returns what it wrote
 // to standard output and the value it left there.
@@ -27,29 +35,37 @@ Outcome outcome_of(std::int32_t width, F evaluate_into) {
   evaluate_into(result.data());
   Outcome o;
   o.messages = testing::internal::GetCapturedStdout();
-  std::string digits(num_decimal_capacity(width), '\0');
-  digits.resize(num_to_decimal(result.data(), width, digits.data()));
-  o.value = digits;
+  o.value = decimal(result.data(), width);
   return o;
 }
 
-Outcome evaluate(const std::string& text, std::int32_t width) {
+// A line as the session holds it: its line feed, its NUL, and padding on
+// both sides that holds digits and parentheses, which must not change
+// anything.
+struct PaddedLine {
+  explicit PaddedLine(const std::string& text)
+      : buffer(std::string(kLinePadding, '9') + text + "\n" + '\0' +
+               std::string(kLinePadding, '(')),
+        length(text.size() + 1) {}
+  const char* line() const { return buffer.data() + kLinePadding; }
+  std::string buffer;
+  std::size_t length;
+};
+
+// The value and messages of eval_sum on a line.
+Outcome sum_outcome(const std::string& text, std::int32_t width) {
   std::string line = text + "\n";
   return outcome_of(width, [&](std::uint8_t* dest) { eval_sum(line.c_str(), dest, width); });
 }
 
-// The value and messages of a line given to eval_line the way the session
-// gives it at small widths: with padding around it that holds digits and
-// parentheses, which must not change anything.
-Outcome evaluate_padded(const std::string& text, std::int32_t width) {
-  std::string buffer(kLinePadding, '9');
-  buffer += text;
-  buffer += '\n';
-  const std::size_t length = text.size() + 1;
-  buffer += '\0';
-  buffer += std::string(kLinePadding, '(');
+// The value and messages of a line evaluated as the session does: the quick
+// path on the padded line, and the general evaluator if it declines.
+Outcome session_outcome(const std::string& text, std::int32_t width) {
+  const PaddedLine padded(text);
   return outcome_of(width, [&](std::uint8_t* dest) {
-    eval_line(buffer.data() + kLinePadding, length, true, dest, width);
+    if (!quick_sum(padded.line(), padded.length, true, width, dest)) {
+      eval_line_general(padded.line(), padded.length, dest, width);
+    }
   });
 }
 
@@ -165,7 +181,7 @@ TEST(Eval, LinesGiveTheirValuesAndMessages) {
   };
   // Each line both as eval_sum gets it and as the session gives it.
   for (const Case& c : cases) {
-    for (const Outcome& o : {evaluate(c.line, c.width), evaluate_padded(c.line, c.width)}) {
+    for (const Outcome& o : {sum_outcome(c.line, c.width), session_outcome(c.line, c.width)}) {
       EXPECT_EQ(o.messages, errors(c.messages))
           << "width " << c.width << " line \"" << c.line << "\"";
       EXPECT_EQ(o.value, c.value) << "width " << c.width << " line \"" << c.line << "\"";
@@ -202,20 +218,18 @@ TEST(Eval, DeepNestingNeedsNoMachineStack) {
   std::string line(depth, '(');
   line += "1+2";
   line += std::string(depth, ')');
-  EXPECT_EQ(evaluate(line, 8).value, "3");
+  EXPECT_EQ(sum_outcome(line, 8).value, "3");
   // Every level holding all three scratch numbers, at a width beyond the
   // in-object pool.
   std::string ops;
   for (int i = 0; i < 20000; ++i) ops += "1+2*(";
   ops += "1";
   ops += std::string(20000, ')');
-  Outcome o = evaluate(ops, 300);
+  Outcome o = sum_outcome(ops, 300);
   EXPECT_EQ(o.messages, "");
   // Each level is 1 + 2 * inner, so the value is 2^20001 - 1 mod 2^2400.
-  std::vector<std::uint8_t> ones(300, 0xFF);
-  std::string digits(num_decimal_capacity(300), '\0');
-  digits.resize(num_to_decimal(ones.data(), 300, digits.data()));
-  EXPECT_EQ(o.value, digits);
+  const std::vector<std::uint8_t> ones(300, 0xFF);
+  EXPECT_EQ(o.value, decimal(ones.data(), 300));
 }
 
 // Random well-formed lines for the quick path's widths: literals of lengths
@@ -256,23 +270,113 @@ std::string random_sum(std::mt19937_64& rng, int depth) {
   return s;
 }
 
-TEST(Eval, QuickPathAgreesWithTheFullEvaluator) {
-  // Forty parentheses around a well-formed line leave its value alone but
-  // are deeper than the quick path follows, so the line is evaluated both
-  // ways.
+// Checks the quick path against the general evaluator on a well-formed
+// line: the same value and cursor, padded and unpadded, when it takes the
+// line (`takes`, and unpadded only up to kQuickMaxCopied bytes); nullptr and
+// nothing written when it declines.
+void expect_quick_path_agrees(const std::string& text, std::int32_t width, bool takes) {
+  const std::string where = "width " + std::to_string(width) + " line \"" + text + "\"";
+  const PaddedLine padded(text);
+  const char* general_after = nullptr;
+  const Outcome general = outcome_of(width, [&](std::uint8_t* dest) {
+    general_after = eval_line_general(padded.line(), padded.length, dest, width);
+  });
+  ASSERT_EQ(general.messages, "") << where;
+  const std::string plain = text + "\n";
+  for (const char* line : {padded.line(), plain.c_str()}) {
+    std::vector<std::uint8_t> dest(static_cast<std::size_t>(width), 0xA5);
+    const bool is_padded = line == padded.line();
+    const char* after = quick_sum(line, padded.length, is_padded, width, dest.data());
+    const bool took = after != nullptr;
+    ASSERT_EQ(took, takes && (is_padded || padded.length + 1 <= kQuickMaxCopied))
+        << where << (is_padded ? " padded" : " unpadded");
+    if (!took) {
+      EXPECT_EQ(dest, std::vector<std::uint8_t>(dest.size(), 0xA5)) << where;
+      continue;
+    }
+    EXPECT_EQ(decimal(dest.data(), width), general.value) << where;
+    EXPECT_EQ(after - line, general_after - padded.line()) << where;
+  }
+}
+
+// The widths on both sides of each word boundary the quick path has, and
+// of its widest.
+constexpr std::int32_t kQuickEdgeWidths[] = {1, 7, 8, 9, 16, 17, 31, 32, 33};
+
+TEST(QuickPath, DepthLimit) {
+  // One parenthesis more than kQuickMaxDepth open at once is declined;
+  // as many in a row, each closed before the next opens, are not.
+  for (const std::int32_t width : kQuickEdgeWidths) {
+    const bool quick_width = width <= kQuickMaxWidth;
+    for (int depth : {kQuickMaxDepth - 1, kQuickMaxDepth, kQuickMaxDepth + 1}) {
+      const bool takes = quick_width && depth <= kQuickMaxDepth;
+      const std::string close(static_cast<std::size_t>(depth), ')');
+      std::string plain, sums, products;
+      for (int i = 0; i < depth; ++i) {
+        plain += '(';
+        sums += " 1+(";
+        products += "3 * (";
+      }
+      expect_quick_path_agrees(plain + "7" + close, width, takes);
+      expect_quick_path_agrees(sums + "1" + close + "- 5", width, takes);
+      expect_quick_path_agrees(products + "2" + close + "/7", width, takes);
+      std::string in_a_row;
+      for (int i = 0; i < depth; ++i) in_a_row += "(9)*";
+      expect_quick_path_agrees(in_a_row + "2", width, quick_width);
+    }
+  }
+}
+
+TEST(QuickPath, CopiedLineLimit) {
+  // An unpadded line is copied up to kQuickMaxCopied bytes, its NUL
+  // included; a padded one has no limit.
+  for (std::size_t with_nul : {kQuickMaxCopied - 1, kQuickMaxCopied, kQuickMaxCopied + 1}) {
+    // The line feed and the NUL end the line.
+    const std::string text = "12" + std::string(with_nul - 6, ' ') + "*3";
+    ASSERT_EQ(text.size() + 2, with_nul);
+    for (const std::int32_t width : {1, 8, kQuickMaxWidth})
+      expect_quick_path_agrees(text, width, true);
+  }
+}
+
+TEST(QuickPath, EdgeLines) {
+  // Wrapping at every width, zero divisors, blanks, leading signs and
+  // literals on both sides of the 16- and 32-digit reading steps.
+  const std::string nines16(16, '9'), nines32(32, '9'), nines40(40, '9');
+  const std::string lines[] = {"0-1",
+                               "0 - 1 - 1",
+                               "-1",
+                               "+  7",
+                               "7/0",
+                               "7/(3-3)+1",
+                               "0/0",
+                               "255+1",
+                               "65536*65536*65536*65536",
+                               "4294967296*4294967296-1",
+                               "340282366920938463463374607431768211456/3",
+                               nines16 + "/" + nines16,
+                               nines32 + "/" + nines16 + "9",
+                               nines40 + "*" + nines40 + "/" + nines32,
+                               "0000000000000000000000000000000001+" + nines16,
+                               "  ( 1 +2 ) *  3 / 2  ",
+                               "100/256",
+                               "100/18446744073709551616",
+                               "5/340282366920938463463374607431768211457"};
+  for (const std::int32_t width : kQuickEdgeWidths) {
+    for (const std::string& line : lines) {
+      expect_quick_path_agrees(line, width, width <= kQuickMaxWidth);
+    }
+  }
+}
+
+TEST(QuickPath, AgreesWithTheGeneralEvaluatorOnRandomLines) {
   std::mt19937_64 rng(17);
-  const std::string open(40, '('), close(40, ')');
-  for (int round = 0; round < 4000; ++round) {
-    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 40);
+  for (int round = 0; round < 6000; ++round) {
+    const std::int32_t width = round % 2 ? kQuickEdgeWidths[rng() % std::size(kQuickEdgeWidths)]
+                                         : 1 + static_cast<std::int32_t>(rng() % kQuickMaxWidth);
     const std::string line = random_sum(rng, 0);
-    if (line.size() + 80 > 10 * static_cast<std::size_t>(width) + 98) continue;
-    const Outcome quick = evaluate(line, width);
-    const Outcome full = evaluate(open + line + close, width);
-    ASSERT_EQ(quick.messages, "") << line;
-    ASSERT_EQ(full.messages, "") << line;
-    ASSERT_EQ(quick.value, full.value) << "width " << width << " line \"" << line << "\"";
-    const Outcome padded = evaluate_padded(line, width);
-    ASSERT_EQ(padded.value, quick.value) << "width " << width << " line \"" << line << "\"";
+    expect_quick_path_agrees(line, width, width <= kQuickMaxWidth);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -292,8 +396,8 @@ TEST(Eval, PaddingAroundALineChangesNothing) {
         line.insert(at, 1, noise[rng() % noise.size()]);
       }
     }
-    const Outcome plain = evaluate(line, width);
-    const Outcome padded = evaluate_padded(line, width);
+    const Outcome plain = sum_outcome(line, width);
+    const Outcome padded = session_outcome(line, width);
     ASSERT_EQ(padded.messages, plain.messages) << line;
     ASSERT_EQ(padded.value, plain.value) << "width " << width << " line \"" << line << "\"";
   }

@@ -7,6 +7,7 @@
 #include "driver/alloc.h"
 #include "driver/line_reader.h"
 #include "expr/eval.h"
+#include "expr/word_line.h"
 #include "number/num.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,10 +30,10 @@ constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 // The width line is read with this capacity, so at most 99 bytes are taken.
 constexpr int kWidthLineCapacity = 100;
 
-// Line buffers up to this capacity (those of the widths whose lines are
-// evaluated in machine words) live in automatic storage: they cannot fail,
-// like small scratch numbers.
-constexpr std::int32_t kInlineLineCapacity = 10 * kQuickMaxWidth + 100;
+// Line buffers up to this capacity (those of the widths the quick path
+// takes) live in automatic storage: they cannot fail, like small scratch
+// numbers.
+constexpr std::int64_t kInlineLineCapacity = line_capacity(kQuickMaxWidth);
 static_assert(kLinePadding >= LineReader::kCopySlack);
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -72,6 +73,43 @@ class LineTailGuard {
   std::size_t slack_;
 };
 
+// The session's line buffer, of line_capacity(width) bytes. A short line
+// lives in automatic storage, with kLinePadding readable bytes on both sides
+// for the quick path to read it a block at a time; a longer one comes from
+// alloc_zeroed and is released when the session ends, so a leak check at
+// exit sees every block accounted for.
+class LineBuffer {
+ public:
+  explicit LineBuffer(std::int32_t width)
+      : capacity_(line_capacity(width)),
+        padded_(capacity_ <= kInlineLineCapacity),
+        heap_(padded_ ? nullptr
+                      : static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity_)))),
+        line_(padded_ ? inline_ + kLinePadding : heap_.get()),
+        guard_(line_, static_cast<std::size_t>(capacity_) + (padded_ ? kLinePadding : 0),
+               padded_ ? kLinePadding : 0) {}
+
+  char* line() const { return line_; }
+  bool padded() const { return padded_; }
+
+  // Reads the next line; returns its length, 0 at the end of input.
+  std::size_t read(LineReader& in) {
+    guard_.open();
+    const std::size_t length =
+        padded_ ? in.read_line_with_slack(line_, capacity_) : in.read_line(line_, capacity_);
+    if (length != 0) guard_.seal(length);
+    return length;
+  }
+
+ private:
+  const std::int64_t capacity_;
+  const bool padded_;
+  alignas(16) char inline_[kLinePadding + kInlineLineCapacity + kLinePadding] = {};
+  OwnedBlock<char> heap_;
+  char* const line_;
+  LineTailGuard guard_;
+};
+
 // Result lines gathered for the stream and handed to it a block at a time:
 // at small widths a call into the stream for every line would cost more than
 // the line's arithmetic. Whatever else writes to standard output comes after
@@ -79,9 +117,10 @@ class LineTailGuard {
 class ResultBatch {
  public:
   // The widest results a batch takes.
-  static constexpr std::int32_t kMaxWidth = 64;
+  static constexpr std::int32_t kWidestResult = 64;
 
-  // Appends a result (width <= kMaxWidth), its line feed and the next prompt.
+  // Appends a result (width <= kWidestResult), its line feed and the next
+  // prompt.
   void add(const std::uint8_t* result, std::int32_t width) {
     char* text = text_ + used_;
     std::size_t n = num_to_decimal(result, width, text);
@@ -102,7 +141,7 @@ class ResultBatch {
 
  private:
   // The most one line adds, with the scratch num_to_decimal may use.
-  static constexpr std::size_t kLineRoom = 3 * kMaxWidth + 1 + 1 + sizeof kInputPrompt;
+  static constexpr std::size_t kLineRoom = 3 * kWidestResult + 1 + 1 + sizeof kInputPrompt;
   std::size_t used_ = 0;
   char text_[8192];
 };
@@ -112,6 +151,69 @@ void write_wide_result(const std::uint8_t* result, std::int32_t width) {
   num_print_decimal(result, width);
   std::fputc('\n', stdout);
   std::fputs(kInputPrompt, stdout);
+}
+
+// The width dialogue: prompts for a width line until one gives a width from
+// 1 to kMaxSessionWidth, and returns it; returns 0 with *status set when the
+// input ends first or standard output has failed.
+std::int32_t ask_width(LineReader& in, int* status) {
+  for (;;) {
+    std::fputs(kWidthPrompt, stdout);
+    char width_line[kWidthLineCapacity];
+    if (in.read_line(width_line, kWidthLineCapacity) == 0) {
+      *status = status_at_end();
+      return 0;
+    }
+    const std::int32_t width = parse_width(width_line);
+    if (width < 0) {
+      // Not rejected as such: no allocation can satisfy 2^64 + width, so
+      // this ends in the out-of-memory exit with that size.
+      alloc_zeroed(static_cast<std::uint64_t>(static_cast<std::int64_t>(width)));
+    }
+    if (width >= 1 && width <= kMaxSessionWidth) return width;
+    std::fputs("*** width must be 1 to 214748354\n", stdout);
+    if (std::ferror(stdout)) {
+      *status = 1;
+      return 0;
+    }
+  }
+}
+
+// The loop: prompt, read a line, evaluate it and print its result, until
+// the input ends. Returns the exit status.
+int run_lines(LineReader& in, std::int32_t width) {
+  // The result lives for the rest of the session, like the line buffer.
+  OwnedBlock<std::uint8_t> result(
+      static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
+  LineBuffer buffer(width);
+
+  // Results are batched unless they are wide or someone may be waiting for
+  // each one.
+  ResultBatch batch;
+  const bool batching = width <= ResultBatch::kWidestResult && !in.flushes_before_wait();
+  std::fputs(kInputPrompt, stdout);
+  for (;;) {
+    const std::size_t length = buffer.read(in);
+    if (length == 0) {
+      batch.flush();
+      return status_at_end();
+    }
+    if (!buffer.padded() || !quick_sum(buffer.line(), length, true, width, result.get())) {
+      batch.flush();  // the general evaluator may write messages
+      eval_line_general(buffer.line(), length, result.get(), width);
+    }
+    if (width <= ResultBatch::kWidestResult) {
+      batch.add(result.get(), width);
+    } else {
+      write_wide_result(result.get(), width);
+    }
+    if (!batching || batch.full()) {
+      batch.flush();
+      // Once standard output has failed nothing more can reach the user,
+      // and an endless input would keep the loop busy for nothing: stop.
+      if (std::ferror(stdout)) return 1;
+    }
+  }
 }
 
 }  // namespace
@@ -131,66 +233,7 @@ std::int32_t parse_width(const char* line) {
 }
 
 int run_session(LineReader& in) {
-  std::int32_t width;
-  for (;;) {
-    std::fputs(kWidthPrompt, stdout);
-    char width_line[kWidthLineCapacity];
-    if (in.read_line(width_line, kWidthLineCapacity) == 0) return status_at_end();
-    width = parse_width(width_line);
-    if (width < 0) {
-      // Not rejected as such: no allocation can satisfy 2^64 + width, so
-      // this ends in the out-of-memory exit with that size.
-      alloc_zeroed(static_cast<std::uint64_t>(static_cast<std::int64_t>(width)));
-    }
-    if (width >= 1 && width <= kMaxWidth) break;
-    std::fputs("*** width must be 1 to 214748354\n", stdout);
-    if (std::ferror(stdout)) return 1;
-  }
-
-  // Both live for the rest of the session; they are released when it ends,
-  // so a leak check at exit sees every block accounted for. A short line
-  // lives in automatic storage instead, with room on both sides for the
-  // evaluator to read it a block at a time.
-  OwnedBlock<std::uint8_t> result(
-      static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
-  const std::int32_t capacity = 10 * width + 100;
-  const bool padded = capacity <= kInlineLineCapacity;
-  alignas(16) char inline_line[kLinePadding + kInlineLineCapacity + kLinePadding] = {};
-  OwnedBlock<char> heap_line(
-      padded ? nullptr : static_cast<char*>(alloc_zeroed(static_cast<std::uint64_t>(capacity))));
-  char* const line = padded ? inline_line + kLinePadding : heap_line.get();
-
-  LineTailGuard guard(line, static_cast<std::size_t>(capacity) + (padded ? kLinePadding : 0),
-                      padded ? kLinePadding : 0);
-
-  // Results are batched unless they are wide or someone may be waiting for
-  // each one.
-  ResultBatch batch;
-  const bool batching = width <= ResultBatch::kMaxWidth && !in.flushes_before_wait();
-  std::fputs(kInputPrompt, stdout);
-  for (;;) {
-    guard.open();
-    const std::size_t length =
-        padded ? in.read_line_with_slack(line, capacity) : in.read_line(line, capacity);
-    if (length == 0) {
-      batch.flush();
-      return status_at_end();
-    }
-    guard.seal(length);
-    if (!padded || !eval_line_quick(line, length, result.get(), width)) {
-      batch.flush();  // the evaluator may write messages
-      eval_line(line, length, padded, result.get(), width);
-    }
-    if (width <= ResultBatch::kMaxWidth) {
-      batch.add(result.get(), width);
-    } else {
-      write_wide_result(result.get(), width);
-    }
-    if (!batching || batch.full()) {
-      batch.flush();
-      // Once standard output has failed nothing more can reach the user,
-      // and an endless input would keep the loop busy for nothing: stop.
-      if (std::ferror(stdout)) return 1;
-    }
-  }
+  int status = 0;
+  const std::int32_t width = ask_width(in, &status);
+  return width == 0 ? status : run_lines(in, width);
 }

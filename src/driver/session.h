@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include "expr/eval.h"
+
 class LineReader;
 
-// The largest width for which the line capacity 10 * width + 100 fits in a
+// The widest session: the largest width whose line capacity fits in a
 // signed 32-bit integer.
-constexpr std::int32_t kMaxWidth = 214748354;
+constexpr std::int32_t kMaxSessionWidth = 214748354;
+static_assert(line_capacity(kMaxSessionWidth) <= INT32_MAX &&
+              line_capacity(kMaxSessionWidth + 1) > INT32_MAX);
 
 // Converts a width line: skips white space (0x09..0x0D, 0x20), takes one
 // optional sign and the decimal digits after it, and saturates to the

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "driver/alloc.h"
+#include "expr/fixed_words.h"
 #include "expr/word_line.h"
 #include "number/digits.h"
 #include "number/num.h"
@@ -49,7 +50,9 @@ struct ByteNumbers {
 };
 
 // Widths 1 to 8: each number is an 8-byte slot holding the value modulo
-// 256^width. The results are those of ByteNumbers, without the calls.
+// 256^width. The results are those of ByteNumbers, without the calls: on the
+// lines the quick path declines at these widths (factor errors, deep
+// nesting) that saves about a tenth of the time.
 struct WordNumbers {
   std::uint64_t mask;
   const char* line_end;  // just past the line's NUL: what literals may read
@@ -219,38 +222,39 @@ class Evaluator {
 
 template <class Numbers>
 const char* Evaluator<Numbers>::run(const char* s, std::uint8_t* dest, Entry entry) {
-  // Every step names its successor directly; only the entry point and the
-  // return from a parenthesised sum depend on the data.
+  // The labels are the rules of the grammar (eval.h); every step names its
+  // successor directly, and only the entry point and the return from a
+  // parenthesised sum depend on the data.
   Level* l = &levels_.push(dest, scratch_.mark());
   std::uint8_t* target = dest;  // where the next factor is evaluated into
-  if (entry == Entry::term) goto term_start;
-  if (entry == Entry::factor) goto factor;
+  if (entry == Entry::term) goto term_rule;
+  if (entry == Entry::factor) goto factor_rule;
 
-sum_start:
+sum_rule:  // sum := [term] { ("+" | "-") term }
   num_.clear(l->sum_dest);
   s = skip_blanks(s);
   // A leading sign leaves the first term out: the sum starts from zero.
-  if (*s == '+' || *s == '-') goto sum_loop;
+  if (*s == '+' || *s == '-') goto sum_more_terms;
 
-term_start:
+term_rule:  // term := factor { ("*" | "/") factor }
   l->term_op = 0;
   if (l->factor_buf != nullptr) l->factor_stale = true;
   target = l->term_dest;
 
-factor:
+factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
     s = num_.literal(s, target);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
-    goto sum_start;
+    goto sum_rule;
   } else {
     // The factor keeps whatever its destination holds.
     report_factor_error();
   }
 
-factor_done:
+term_more_factors:  // the factor is in; { ("*" | "/") factor }
   if (entry == Entry::factor && levels_.depth() == 0) return s;
   if (l->term_op == '*') {
     num_.mul(l->term_dest, l->factor_buf, l->product_buf);
@@ -268,7 +272,7 @@ factor_done:
       l->factor_stale = false;
     }
     target = l->factor_buf;
-    goto factor;
+    goto factor_rule;
   }
 
   // The term is complete.
@@ -279,15 +283,15 @@ factor_done:
     num_.sub(l->sum_dest, l->term_buf);
   }
 
-sum_loop:
+sum_more_terms:  // { ("+" | "-") term }
   s = skip_blanks(s);
   if (*s == '+' || *s == '-') {
     l->sum_op = *s++;
     l->term_dest = take(*l, &l->term_buf, kTermBuf);
-    goto term_start;
+    goto term_rule;
   }
 
-  // The sum is complete.
+  // The sum is complete: the entry's, or the inside of a "(" sum ")" factor.
   if (levels_.depth() == 0) return s;
   pop_level();
   l = &levels_.top();
@@ -298,52 +302,30 @@ sum_loop:
     // Unclosed: the factor counts with the inner sum as far as it went.
     report_factor_error();
   }
-  goto factor_done;
+  goto term_more_factors;
 }
 
-// A line's text as the entry points know it: its length (or kUnknownLength)
-// and whether there is room to read around it.
+// The length of a line not yet measured.
 constexpr std::size_t kUnknownLength = ~std::size_t{0};
-struct LineText {
-  std::size_t length;
-  bool padded;
-};
 
-std::uint64_t word_mask(std::int32_t width) {
-  return width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
-}
-
-// The evaluator proper. Kept out of line: the quick path's callers should
-// not pay for its frame.
-[[gnu::noinline]] const char* run_evaluator(const char* s, std::uint8_t* dest, std::int32_t width,
-                                            Entry entry, LineText text) {
+// The general evaluator, entered at one of the grammar's rules. Kept out of
+// line: the quick path's callers should not pay for its frame.
+[[gnu::noinline]] const char* run_general(const char* s, std::uint8_t* dest, std::int32_t width,
+                                          Entry entry, std::size_t length) {
   if (width > 8) {
     return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)}).run(s, dest, entry);
   }
   // The destination goes into a word slot and back; a term or factor that
   // fails keeps the value it held.
-  if (text.length == kUnknownLength) text.length = std::strlen(s);
+  if (length == kUnknownLength) length = std::strlen(s);
   const std::size_t w = static_cast<std::size_t>(width);
   alignas(8) std::uint8_t slot[8] = {};
   std::memcpy(slot, dest, w);
-  s = Evaluator<WordNumbers>(WordNumbers{word_mask(width), s + text.length + 1})
+  s = Evaluator<WordNumbers>(WordNumbers{width_mask<std::uint64_t>(width), s + length + 1})
           .run(s, slot, entry);
   std::memcpy(dest, slot, w);
   return s;
 }
-
-const char* evaluate(const char* s, std::uint8_t* dest, std::int32_t width, Entry entry,
-                     LineText text) {
-  if (width <= kQuickMaxWidth && entry == Entry::sum) {
-    if (text.length == kUnknownLength) text.length = std::strlen(s);
-    if (const char* after = eval_word_line(s, text.length, text.padded, width, dest)) {
-      return after;
-    }
-  }
-  return run_evaluator(s, dest, width, entry, text);
-}
-
-constexpr LineText kUnpadded{kUnknownLength, false};
 
 }  // namespace
 
@@ -353,22 +335,21 @@ const char* skip_blanks(const char* cursor) {
 }
 
 const char* eval_sum(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::sum, kUnpadded);
+  if (width > kQuickMaxWidth) return run_general(cursor, dest, width, Entry::sum, kUnknownLength);
+  const std::size_t length = std::strlen(cursor);
+  if (const char* after = quick_sum(cursor, length, false, width, dest)) return after;
+  return run_general(cursor, dest, width, Entry::sum, length);
 }
 
 const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::term, kUnpadded);
+  return run_general(cursor, dest, width, Entry::term, kUnknownLength);
 }
 
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return evaluate(cursor, dest, width, Entry::factor, kUnpadded);
+  return run_general(cursor, dest, width, Entry::factor, kUnknownLength);
 }
 
-void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
-               std::int32_t width) {
-  evaluate(line, dest, width, Entry::sum, LineText{length, padded});
-}
-
-bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width) {
-  return width <= kQuickMaxWidth && eval_word_line(line, length, true, width, dest) != nullptr;
+const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
+                              std::int32_t width) {
+  return run_general(line, dest, width, Entry::sum, length);
 }

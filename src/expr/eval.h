@@ -11,6 +11,10 @@
 // every line has a value. None of the routines reads past the NUL or writes
 // into the line. Nesting depth is bounded only by the line: parentheses are
 // followed on an explicit stack, never on the machine stack.
+//
+// There are two evaluators of this grammar: the general one behind these
+// routines, over numbers of any width, and the quick path of word_line.h,
+// which eval_sum tries first on the plain lines of small widths.
 #pragma once
 
 #include <cstddef>
@@ -31,23 +35,17 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 // or the ")"; after an error, the cursor at the offending byte.
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width);
 
-// Bytes a caller of eval_line may keep readable on both sides of a line.
+// Bytes a caller may keep readable on both sides of a line so that the
+// quick path (word_line.h) reads it a block at a time where it lies.
 inline constexpr std::size_t kLinePadding = 16;
 
-// eval_sum over a whole line whose NUL is at line[length]: the same value
-// and messages, for a caller that knows the length. With `padded`, the
-// kLinePadding bytes before the line and after its NUL are readable (what
-// they hold never matters), so that a line at a small width can be read a
-// block at a time where it lies.
-void eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
-               std::int32_t width);
+// The capacity of the driver's line buffer at `width`: a line reaches the
+// evaluator with at most line_capacity(width) - 1 bytes before its NUL.
+constexpr std::int64_t line_capacity(std::int64_t width) { return 10 * width + 100; }
 
-// The widest numbers eval_line_quick takes. Beyond four machine words the
-// quick path's full-width arithmetic costs as much as the evaluator's.
-inline constexpr std::int32_t kQuickMaxWidth = 32;
-
-// The quick path of eval_line alone, for a padded line: true when it took
-// the line (dest holds its value, and nothing was written); false, with
-// nothing changed, when the line needs eval_line, as a line with a factor
-// error does. Only widths up to kQuickMaxWidth have a quick path.
-bool eval_line_quick(const char* line, std::size_t length, std::uint8_t* dest, std::int32_t width);
+// The general evaluator alone, without trying the quick path first: eval_sum
+// over a whole line whose NUL is at line[length], with the same value,
+// messages and returned cursor. For the driver once the quick path has
+// declined a line, and for checking the quick path against it.
+const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
+                              std::int32_t width);

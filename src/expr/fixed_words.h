@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "number/num.h"
 
@@ -123,3 +124,15 @@ struct FixedWords {
   FixedWords& operator+=(const FixedWords& b) { return *this = *this + b; }
   FixedWords& operator&=(const FixedWords& b) { return *this = *this & b; }
 };
+
+// All ones in the low `width` bytes of a Word (a built-in unsigned integer
+// or a FixedWords): the values of numbers of that width, as a mask.
+template <class Word>
+Word width_mask(std::int32_t width) {
+  if constexpr (std::is_class_v<Word>) {
+    return Word::low_bytes_mask(static_cast<std::size_t>(width));
+  } else {
+    return static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0}
+                                                           : (Word{1} << (8 * width)) - 1;
+  }
+}

@@ -10,10 +10,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
-#include "number/digits.h"
 #include "expr/fixed_words.h"
+#include "number/digits.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -21,14 +20,6 @@
 namespace {
 
 static_assert(kLinePadding >= 16, "literals are read 16 bytes at a time");
-
-// Parenthesis levels the quick path follows; deeper lines are rare.
-constexpr int kDepth = 32;
-
-// Lines up to this long (the NUL included) are copied when they come without
-// padding; longer ones go to the evaluator. A session at these widths has
-// none: it pads its lines.
-constexpr std::size_t kMaxCopied = 10 * kQuickMaxWidth + 100;
 
 // Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
 // the last n bytes of a vector.
@@ -110,17 +101,18 @@ constexpr struct OpTable {
 
 // The evaluation itself, on a line with at least 16 readable bytes on both
 // sides, in machine words (Word) holding values modulo mask + 1.
-// Returns the cursor after the sum, or nullptr.
+// Returns the cursor after the sum, or nullptr. The labels are the rules of
+// the grammar (eval.h); a parenthesis pushes the enclosing rules' state.
 template <class Word>
-const char* evaluate(const char* s, Word mask, Word* value) {
-  Saved<Word> saved[kDepth];
+const char* sum_in_words(const char* s, Word mask, Word* value) {
+  Saved<Word> saved[kQuickMaxDepth];
   int depth = 0;
   // The term starts as 1 to be multiplied by its first factor, and the sum
   // as 0 to have its first term added: no branch on "first".
   Word sum, term, factor;
   bool subtract, divide;
 
-sum_start:
+sum_rule:  // sum := [term] { ("+" | "-") term }
   while (*s == ' ') ++s;
   sum = 0;
   subtract = false;
@@ -129,7 +121,7 @@ sum_start:
   term = 1;
   divide = false;
 
-factor:
+factor_rule:  // factor := "(" sum ")" | digits
   while (*s == ' ') ++s;
   if (digits::is_digit(*s)) {
     // One step reads a literal of up to 15 digits, two up to 31.
@@ -145,15 +137,15 @@ factor:
       s = read_long_literal(s, &factor);
     }
     factor &= mask;
-  } else if (*s == '(' && depth < kDepth) {
+  } else if (*s == '(' && depth < kQuickMaxDepth) {
     saved[depth++] = Saved<Word>{sum, term, subtract, divide};
     ++s;
-    goto sum_start;
+    goto sum_rule;
   } else {
     return nullptr;  // a factor error, or deeper than the stack here
   }
 
-factor_done:
+after_factor:  // the rest of term := factor { ("*" | "/") factor }, and of sum
   if (divide) {
     term = factor != Word{0} ? term / factor : mask;  // a zero divisor gives all ones
   } else {
@@ -173,16 +165,17 @@ factor_done:
       subtract = (subtract & (op <= kDiv)) | (op == kSub);
       divide = op == kDiv;
       ++s;
-      goto factor;
+      goto factor_rule;
     }
     sum = next_sum;
   }
 
+  // The sum is complete: the line's, or the inside of a "(" sum ")" factor.
   if (depth == 0) {
     *value = sum;
     return s;
   }
-  if (*s != ')') return nullptr;  // unclosed: the evaluator reports it
+  if (*s != ')') return nullptr;  // unclosed: the general evaluator reports it
   ++s;
   factor = sum;
   --depth;
@@ -190,33 +183,22 @@ factor_done:
   term = saved[depth].term;
   subtract = saved[depth].subtract;
   divide = saved[depth].divide;
-  goto factor_done;
-}
-
-// All ones in the low `width` bytes of a Word.
-template <class Word>
-Word width_mask(std::int32_t width) {
-  if constexpr (std::is_class_v<Word>) {
-    return Word::low_bytes_mask(static_cast<std::size_t>(width));
-  } else {
-    return static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0}
-                                                           : (Word{1} << (8 * width)) - 1;
-  }
+  goto after_factor;
 }
 
 template <class Word>
-const char* evaluate_line(const char* line, std::size_t length, bool padded, std::int32_t width,
-                          std::uint8_t* dest) {
+const char* quick_sum_in(const char* line, std::size_t length, bool padded, std::int32_t width,
+                         std::uint8_t* dest) {
   const Word mask = width_mask<Word>(width);
   Word value;
   const char* after;
   if (padded) {
-    after = evaluate(line, mask, &value);
+    after = sum_in_words(line, mask, &value);
   } else {
-    if (length + 1 > kMaxCopied) return nullptr;
-    char copy[kLinePadding + kMaxCopied + kLinePadding] = {};
+    if (length + 1 > kQuickMaxCopied) return nullptr;
+    char copy[kLinePadding + kQuickMaxCopied + kLinePadding] = {};
     std::memcpy(copy + kLinePadding, line, length + 1);
-    after = evaluate(copy + kLinePadding, mask, &value);
+    after = sum_in_words(copy + kLinePadding, mask, &value);
     if (after != nullptr) after = line + (after - (copy + kLinePadding));
   }
   if (after == nullptr) return nullptr;
@@ -232,26 +214,28 @@ const char* evaluate_line(const char* line, std::size_t length, bool padded, std
 
 }  // namespace
 
-const char* eval_word_line(const char* line, std::size_t length, bool padded, std::int32_t width,
-                           std::uint8_t* dest) {
+const char* quick_sum(const char* line, std::size_t length, bool padded, std::int32_t width,
+                      std::uint8_t* dest) {
   // One instance per number of words: the evaluation keeps every value in
   // as few words as its width needs.
   switch ((width + 7) / 8) {
     case 1:
-      return evaluate_line<std::uint64_t>(line, length, padded, width, dest);
+      return quick_sum_in<std::uint64_t>(line, length, padded, width, dest);
     case 2:
-      return evaluate_line<unsigned __int128>(line, length, padded, width, dest);
+      return quick_sum_in<unsigned __int128>(line, length, padded, width, dest);
     case 3:
-      return evaluate_line<FixedWords<3>>(line, length, padded, width, dest);
+      return quick_sum_in<FixedWords<3>>(line, length, padded, width, dest);
+    case 4:
+      return quick_sum_in<FixedWords<4>>(line, length, padded, width, dest);
     default:
-      return evaluate_line<FixedWords<4>>(line, length, padded, width, dest);
+      return nullptr;
   }
 }
 
 #else
 
-// Without the vector instructions every line goes to the evaluator.
-const char* eval_word_line(const char*, std::size_t, bool, std::int32_t, std::uint8_t*) {
+// Without the vector instructions every line goes to the general evaluator.
+const char* quick_sum(const char*, std::size_t, bool, std::int32_t, std::uint8_t*) {
   return nullptr;
 }
 
