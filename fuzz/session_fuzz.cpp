@@ -23,6 +23,7 @@
 
 #include "driver/line_reader.h"
 #include "driver/session.h"
+#include "prompts.h"  // kWidthPrompt, kInputPrompt: generated from tests/prompts
 
 namespace {
 
@@ -67,8 +68,6 @@ void check_width_conversion(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-const char kWidthPrompt[] = "\x95\xCF\x90\x94\x82\xCC\x83\x6F\x83\x43\x83\x67\x90\x94\x3E";
-const char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 const char kWidthError[] = "*** width must be 1 to 214748354\n";
 const char kFactorError[] = "*** factor error\n";
 

@@ -1,7 +1,7 @@
 # The tests of the Windows build: the unit tests, built with the MinGW
 # cross compiler and checked against the plain stand-in of naive_gmp.h (GMP
-# has no MinGW package), and the end-to-end sessions against fwcalc.exe, all
-# run under Wine when cross compiling.
+# has no MinGW package), and the end-to-end sessions and the transcripts
+# against fwcalc.exe, all run under Wine when cross compiling.
 
 set(FWCALC_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
     "GoogleTest sources, built here with the cross compiler")
@@ -35,8 +35,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME e2e_sessions
   COMMAND ${Python3_EXECUTABLE} -m unittest -v test_sessions
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+add_test(NAME transcripts
+  COMMAND ${Python3_EXECUTABLE} run_transcripts.py
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/transcripts)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-set_tests_properties(e2e_sessions PROPERTIES ENVIRONMENT
+set_tests_properties(e2e_sessions transcripts PROPERTIES ENVIRONMENT
   "FWCALC=$<TARGET_FILE:fwcalc>;FWCALC_EMULATOR=${emulator};FWCALC_PLATFORM=windows")
 
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
@@ -52,6 +55,6 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
   set_tests_properties(${unit_test_names} PROPERTIES FIXTURES_REQUIRED wine
                                                      ENVIRONMENT "${wine_env}")
-  set_property(TEST e2e_sessions APPEND PROPERTY ENVIRONMENT ${wine_env})
-  set_tests_properties(e2e_sessions PROPERTIES FIXTURES_REQUIRED wine)
+  set_property(TEST e2e_sessions transcripts APPEND PROPERTY ENVIRONMENT ${wine_env})
+  set_tests_properties(e2e_sessions transcripts PROPERTIES FIXTURES_REQUIRED wine)
 endif()

@@ -5,13 +5,12 @@ evaluator sees, end of input at any point. Lines are evaluated by Model."""
 import sys
 
 from model import Model
+from prompts import IP, WP
 
 sys.setrecursionlimit(1000000)  # the model recurses once per parenthesis
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)  # results of wide numbers have many digits
 
-WP = bytes.fromhex("95CF909482CC836F8343836790943E")
-IP = bytes.fromhex("936491EC20496E7075743E")
 WIDTH_ERROR = b"*** width must be 1 to 214748354\n"
 MAX_WIDTH = 214748354
 

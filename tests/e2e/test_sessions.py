@@ -1,4 +1,7 @@
-"""Whole sessions through the real binary, compared byte for byte."""
+"""Whole sessions through the real binary, compared byte for byte: those built
+by code (random lines against the model, inputs sized to the reader's
+blocks, a prompt on a terminal). Sessions of fixed bytes are transcripts in
+tests/transcripts."""
 
 import os
 import pty
@@ -14,6 +17,7 @@ import tty
 import unittest
 
 from model import Model
+from prompts import IP, WP
 
 BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
 # A cross-built binary runs through its emulator (Wine for the Windows build).
@@ -21,10 +25,6 @@ COMMAND = shlex.split(os.environ.get("FWCALC_EMULATOR", "")) + [BINARY]
 # The Windows C runtime's text mode writes each line feed as CR LF, and in
 # input from a file or pipe the byte 0x1A ends the input.
 WINDOWS = os.environ.get("FWCALC_PLATFORM") == "windows"
-WP = bytes.fromhex("95CF9094 82CC836F 83438367 90943E".replace(" ", ""))
-IP = bytes.fromhex("936491EC20496E7075743E")
-FE = b"*** factor error\n"
-WIDTH_ERROR = b"*** width must be 1 to 214748354\n"
 
 sys.setrecursionlimit(100000)
 
@@ -70,93 +70,7 @@ def native_line_ends(out):
     return out
 
 
-def session(width_line, results):
-    """Expected output: width prompt, then per line a prompt and its output,
-    then the final prompt that meets the end of input."""
-    return WP + b"".join(IP + r for r in results) + IP
-
-
 class Dialogue(unittest.TestCase):
-    def test_file_to_file_bytes(self):
-        line_end = b"\r\n" if WINDOWS else b"\n"
-        for via in ("pipe", "file"):
-            out, rc = run(b"4\n1+2\n", via, raw=True)
-            self.assertEqual(out, WP + IP + b"3" + line_end + IP)
-            self.assertEqual(rc, 0)
-
-    def test_width_lines(self):
-        for line in (b"4", b"  4", b"+4", b"  +4xyz", b"4    ", b"4abc", b"\t\v\f4"):
-            out, rc = run(line + b"\n0-1\n")
-            self.assertEqual(out, session(line, [b"4294967295\n"]), line)
-
-    def test_widths_turned_away_then_accepted(self):
-        for bad in (b"", b"0", b"abc", b"-", b"+ 4", b"\x10", b"214748355", b"2147483647",
-                    b"99999999999", b"-0"):
-            out, rc = run(bad + b"\n1\n255+1\n")
-            self.assertEqual(out, WP + WIDTH_ERROR + WP + IP + b"0\n" + IP, bad)
-            self.assertEqual(rc, 0)
-
-    def test_negative_widths_run_out_of_memory(self):
-        for line, size in ((b"-1", 18446744073709551615), (b"-100", 18446744073709551516),
-                           (b"-2147483648", 18446744071562067968),
-                           (b"-99999999999", 18446744071562067968)):
-            for via in ("pipe", "file"):
-                out, rc = run(line + b"\n1+2\n", via)
-                self.assertEqual(out, WP + b"*** out of memory %d\n" % size)
-                self.assertEqual(rc, 1)
-
-    def test_end_of_input(self):
-        self.assertEqual(run(b""), (WP, 0))
-        self.assertEqual(run(b"4"), (WP + IP, 0))
-        self.assertEqual(run(b"4\n1+2"), (WP + IP + b"3\n" + IP, 0))
-        self.assertEqual(run(b"4\n\n"), (WP + IP + FE + b"0\n" + IP, 0))
-
-    def test_width_line_of_99_bytes_leaves_its_line_feed(self):
-        out, _ = run(b"4" + b" " * 98 + b"\n7\n")
-        self.assertEqual(out, WP + IP + FE + b"0\n" + IP + b"7\n" + IP)
-
-    def test_overlong_width_line_rest_is_first_input_line(self):
-        out, _ = run(b"4" + b" " * 98 + b"1+2\n5\n")
-        self.assertEqual(out, WP + IP + b"3\n" + IP + b"5\n" + IP)
-
-    def test_long_lines_are_cut_at_the_capacity(self):
-        line = b"+".join([b"1"] * 100)  # 199 bytes; width 1 reads 109 at a time
-        out, _ = run(b"1\n" + line + b"\n")
-        self.assertEqual(out, WP + IP + b"55\n" + IP + b"45\n" + IP)
-        # The same with CR LF: the pair is one line feed, before the cut.
-        out_crlf, _ = run(b"1\r\n" + line + b"\r\n")
-        self.assertEqual(out_crlf, out)
-        # 108 characters and CR LF still fit one read of 109 bytes.
-        exact = b"1" + b" " * 107
-        self.assertEqual(run(b"1\r\n" + exact + b"\r\n")[0], WP + IP + b"1\n" + IP)
-
-    def test_crlf_lone_cr_and_odd_bytes(self):
-        out, _ = run(b"4\r\n1+2\r\n\r\n3\r4\n5\x1a6\n7\x008\n\xb9\n")
-        upto_ctrl_z = WP + IP + b"3\n" + IP + FE + b"0\n" + IP + b"3\n" + IP + b"5\n" + IP
-        if WINDOWS:
-            self.assertEqual(out, upto_ctrl_z)
-        else:
-            self.assertEqual(out, upto_ctrl_z + b"7\n" + IP + FE + b"0\n" + IP)
-
-    def test_ctrl_z_ends_input_only_on_windows(self):
-        # (input, Windows output, Linux output): Linux reads 0x1A as any byte.
-        cases = [
-            (b"4\n1\x1a2\n3\n", WP + IP + b"1\n" + IP, WP + IP + b"1\n" + IP + b"3\n" + IP),
-            (b"4\n\x1a5\n", WP + IP, WP + IP + FE + b"0\n" + IP),
-            (b"\x1a4\n1\n5\n", WP, WP + WIDTH_ERROR + WP + IP + b"5\n" + IP),
-            (b"4\r\n2+3\r\x1a", WP + IP + b"5\n" + IP, WP + IP + b"5\n" + IP),
-        ]
-        for data, windows, linux in cases:
-            for via in ("pipe", "file"):
-                self.assertEqual(run(data, via), (windows if WINDOWS else linux, 0), (data, via))
-
-    def test_cr_lf_is_folded_once(self):
-        # CR CR LF is a CR and a line end, on Linux by the reader and on
-        # Windows by the runtime, never by both: 108 characters, the CR and
-        # the line feed take two reads of 109 bytes.
-        out, _ = run(b"1\n1" + b" " * 107 + b"\r\r\n")
-        self.assertEqual(out, WP + IP + b"1\n" + IP + FE + b"0\n" + IP)
-
     def test_cr_lf_split_between_reads(self):
         # Input arrives in reads of at most 65535 bytes (the reader's buffer
         # on Linux, the runtime's text mode on Windows). A CR LF pair on or
@@ -179,14 +93,6 @@ class Dialogue(unittest.TestCase):
             want = WP + IP + (b"2\n" + IP) * (lines + 1) + b"1\n" + IP + b"3\n" + IP
             for via in ("pipe", "file"):
                 self.assertEqual(run(data, via), (want, 0), (shift, via))
-
-    def test_trailing_text_is_ignored(self):
-        self.assertEqual(run(b"4\n1+2 abc\n")[0], WP + IP + b"3\n" + IP)
-
-    def test_thousandth_line_evaluates_like_the_first(self):
-        lines = [b"(((1+2)*3" for _ in range(1000)]  # stops early, unclosed
-        out, _ = run(b"2\n" + b"\n".join(lines) + b"\n")
-        self.assertEqual(out, WP + (IP + FE * 2 + b"9\n") * 1000 + IP)
 
     def test_deep_nesting_at_a_large_width(self):
         depth = 500000
