@@ -23,7 +23,8 @@
 
 namespace {
 
-// Shift_JIS bytes, written unconverted.
+// Shift_JIS bytes, written unconverted. The tests take the same bytes from
+// tests/prompts and check that these agree.
 constexpr char kWidthPrompt[] = "\x95\xCF\x90\x94\x82\xCC\x83\x6F\x83\x43\x83\x67\x90\x94\x3E";
 constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 
@@ -146,12 +147,37 @@ class ResultBatch {
   char text_[8192];
 };
 
-// Writes a result wider than a batch takes, its line feed and the prompt.
-void write_wide_result(const std::uint8_t* result, std::int32_t width) {
-  num_print_decimal(result, width);
-  std::fputc('\n', stdout);
-  std::fputs(kInputPrompt, stdout);
-}
+// Writes each line's result, its line feed and the next prompt: through a
+// batch at widths it takes, unless someone may be waiting for each result.
+class ResultWriter {
+ public:
+  ResultWriter(std::int32_t width, bool interactive)
+      : width_(width), batching_(width <= ResultBatch::kWidestResult && !interactive) {}
+
+  // Hands the batch to the stream, before anything else writes to it.
+  void flush() { batch_.flush(); }
+
+  // Writes a result; false once standard output has failed.
+  bool put(const std::uint8_t* result) {
+    if (width_ <= ResultBatch::kWidestResult) {
+      batch_.add(result, width_);
+    } else {
+      num_print_decimal(result, width_);
+      std::fputc('\n', stdout);
+      std::fputs(kInputPrompt, stdout);
+    }
+    if (!batching_ || batch_.full()) {
+      batch_.flush();
+      return !std::ferror(stdout);
+    }
+    return true;
+  }
+
+ private:
+  const std::int32_t width_;
+  const bool batching_;
+  ResultBatch batch_;
+};
 
 // The width dialogue: prompts for a width line until one gives a width from
 // 1 to kMaxSessionWidth, and returns it; returns 0 with *status set when the
@@ -187,32 +213,21 @@ int run_lines(LineReader& in, std::int32_t width) {
       static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
   LineBuffer buffer(width);
 
-  // Results are batched unless they are wide or someone may be waiting for
-  // each one.
-  ResultBatch batch;
-  const bool batching = width <= ResultBatch::kWidestResult && !in.flushes_before_wait();
+  ResultWriter output(width, in.flushes_before_wait());
   std::fputs(kInputPrompt, stdout);
   for (;;) {
     const std::size_t length = buffer.read(in);
     if (length == 0) {
-      batch.flush();
+      output.flush();
       return status_at_end();
     }
     if (!buffer.padded() || !quick_sum(buffer.line(), length, true, width, result.get())) {
-      batch.flush();  // the general evaluator may write messages
+      output.flush();  // the general evaluator may write messages
       eval_line_general(buffer.line(), length, result.get(), width);
     }
-    if (width <= ResultBatch::kWidestResult) {
-      batch.add(result.get(), width);
-    } else {
-      write_wide_result(result.get(), width);
-    }
-    if (!batching || batch.full()) {
-      batch.flush();
-      // Once standard output has failed nothing more can reach the user,
-      // and an endless input would keep the loop busy for nothing: stop.
-      if (std::ferror(stdout)) return 1;
-    }
+    // Once standard output has failed nothing more can reach the user, and
+    // an endless input would keep the loop busy for nothing: stop.
+    if (!output.put(result.get())) return 1;
   }
 }
 
