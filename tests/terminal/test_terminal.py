@@ -67,7 +67,7 @@ class ConvertedOnAUtf8Terminal(unittest.TestCase):
                              # The echo shows あ only if it went to the program as
                              # Shift_JIS and came back: a byte without meaning to it.
                              ("1+あ", ["*** factor error", "1"])]:
-            term.tmux("send-keys", "-t", "t", "-l", typed)
+            term.tmux("send-keys", "-t", "t", "-l", "--", typed)
             term.tmux("send-keys", "-t", "t", "Enter")
             screen[-1] += typed
             screen += shown + [IP]
