@@ -9,6 +9,7 @@ import os
 import pty
 import shlex
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
@@ -28,7 +29,9 @@ class Tmux:
     def __init__(self, command):
         self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
         self.env.pop("TMUX", None)
-        self.base = ["tmux", "-L", f"fwcalc-test-{os.getpid()}", "-f", "/dev/null"]
+        # The socket in a folder of its own, which goes with the server.
+        self.folder = tempfile.TemporaryDirectory()
+        self.base = ["tmux", "-S", os.path.join(self.folder.name, "socket"), "-f", "/dev/null"]
         self.tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "30", command)
 
     def tmux(self, *args):
@@ -51,6 +54,7 @@ class Tmux:
 
     def close(self):
         subprocess.run(self.base + ["kill-server"], env=self.env, capture_output=True)
+        self.folder.cleanup()
 
 
 class ConvertedOnAUtf8Terminal(unittest.TestCase):
