@@ -3,7 +3,10 @@ width 1000, every kind of line mixed in. Prints the process's resident and
 peak resident memory after the first thousand lines, after 1% and 10% of
 them and after the last: nothing may grow with the number of lines.
 
-    python3 bench/long_session.py [build/fwcalc]
+    python3 bench/long_session.py [BINARY]
+
+Without a binary it measures build/fwcalc, which it first builds or brings
+up to date (scripts/build.sh release).
 """
 
 import os
@@ -11,7 +14,8 @@ import subprocess
 import sys
 import time
 
-BINARY = sys.argv[1] if len(sys.argv) > 1 else "build/fwcalc"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BINARY = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "fwcalc")
 
 
 def kinds(width):
@@ -84,5 +88,9 @@ def run(width, lines):
     print("\n".join(report))
 
 if __name__ == "__main__":
+    if len(sys.argv) == 1:
+        scripts = os.path.join(ROOT, "scripts")
+        subprocess.run([os.path.join(scripts, "deps.sh"), "cmake", "ninja-build", "g++"], check=True)
+        subprocess.run([os.path.join(scripts, "build.sh"), "--quiet", "release"], check=True)
     run(8, 1000000)
     run(1000, 10000)

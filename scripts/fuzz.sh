@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, with AddressSanitizer and UBSan) and
-# runs each for FUZZ_SECONDS (default 60) from the checked-in seed corpus:
-# whole sessions, the number routines at widths 1 to 384, and multiplication
-# at widths where it changes method.
+# Builds the libFuzzer targets (preset fuzz: clang, with AddressSanitizer and
+# UBSan, warnings are errors) and runs each for FUZZ_SECONDS (default 60)
+# from the checked-in seed corpus: whole sessions, the number routines at
+# widths 1 to 384, and multiplication at widths where it changes method.
 # The seeds are not modified; what the run adds stays in a scratch directory,
 # and anything that fails is saved in fuzz-artifacts/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake ninja-build clang libclang-rt-14-dev libgmp-dev
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-Wall -Wextra" -DFWCALC_FUZZ=ON -DFWCALC_TESTS=OFF
-cmake --build build-fuzz -j2 --target session_fuzz number_fuzz number_wide_fuzz
+scripts/build.sh fuzz
 seconds="${FUZZ_SECONDS:-60}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

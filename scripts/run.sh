@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the calculator (Release) and starts it on this terminal.
+# Builds the calculator (build/fwcalc, preset release) if it is not up to
+# date, saying so first, and starts it. On a UTF-8 terminal it runs under
+# luit so that its Shift_JIS prompts read as Japanese; with input or output
+# redirected its bytes pass unchanged (scripts/fwcalc-term).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFWCALC_TESTS=OFF >/dev/null
-cmake --build build --target fwcalc >/dev/null
-exec build/fwcalc
+scripts/deps.sh cmake ninja-build g++ 'luit|x11-utils' xfonts-encodings
+scripts/build.sh --quiet release
+exec scripts/fwcalc-term build/fwcalc

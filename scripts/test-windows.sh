@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x86-64 calculator (build-windows/fwcalc.exe, linked
-# statically) and runs its unit and end-to-end tests under Wine.
+# Cross-builds the Windows x86-64 calculator (preset windows:
+# build-windows/fwcalc.exe, linked statically, warnings are errors) and runs
+# its unit and end-to-end tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev python3
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-windows -j2
+scripts/build.sh windows
 # The .exe must need nothing beyond what every Windows system has.
 imports=$(x86_64-w64-mingw32-objdump -p build-windows/fwcalc.exe | sed -n 's/^\s*DLL Name: //p')
 for dll in $imports; do
@@ -22,4 +21,4 @@ stop_wine() {
   [ ! -d "$prefix" ] || WINEPREFIX="$prefix" tests/windows/wine_server.sh cleanup
 }
 trap stop_wine EXIT
-ctest --test-dir build-windows --output-on-failure -j2
+ctest --preset windows

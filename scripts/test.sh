@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release suite (the long random runs
-# included), the same suite under AddressSanitizer and UBSan with the leak
-# check, the Windows build under Wine, and a short fuzzing run per target.
-# `scripts/test.sh --quick` runs the Release suite without the long runs only.
+# Builds and runs every test: the Release suite (preset test: the long random
+# runs and the slow end-to-end checks included, warnings are errors), the same
+# suite under AddressSanitizer and UBSan with the leak check, the Windows
+# build under Wine, and a short fuzzing run per target.
+# `scripts/test.sh --quick` runs the Release suite without the tests labelled
+# long or slow (ctest --preset quick).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++ libgtest-dev libgmp-dev python3 valgrind
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-test
+# The suite's own needs, and those of the package and terminal tests: dpkg-dev
+# and file for CPack, man-db to render the manual page, tmux and luit (with
+# the tables the x11-utils luit reads) for the converted terminal session.
+scripts/deps.sh cmake ninja-build g++ libgtest-dev libgmp-dev python3 valgrind \
+  dpkg-dev file man-db tmux 'luit|x11-utils' xfonts-encodings
+scripts/build.sh test
 if [ "${1:-}" = "--quick" ]; then
-  ctest --test-dir build-test --output-on-failure -j2 -LE long
+  ctest --preset quick
   exit 0
 fi
-ctest --test-dir build-test --output-on-failure -j2
+ctest --preset test
 scripts/sanitize.sh
 scripts/test-windows.sh
 scripts/fuzz.sh

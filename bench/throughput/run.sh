@@ -7,8 +7,7 @@ cd "$(dirname "$0")/../.."
 lines=${1:-200000}
 width=${2:-8}
 scripts/deps.sh cmake ninja-build g++ python3
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target fwcalc >/dev/null
+scripts/build.sh --quiet release  # build/fwcalc alone: no tests, so no GoogleTest or GMP
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -o "$work/io_floor" bench/throughput/io_floor.cpp
