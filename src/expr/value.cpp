@@ -1,0 +1,92 @@
+// Every operation runs the ordinary number routine at the smallest width
+// that holds its operands and its exact result. Below 256^m the routines at
+// width m and at the full width agree, and the bytes above m are zero on both
+// sides, so the result is the same byte for byte. Only a result that really
+// fills the width (a negative difference, a division by zero, a product or a
+// literal that wraps) costs the whole width.
+#include "expr/value.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "number/limbs.h"
+#include "number/num.h"
+
+namespace {
+
+std::int32_t as_width(std::size_t m) { return static_cast<std::int32_t>(m); }
+
+// Bytes that certainly hold a run of `digits` decimal digits:
+// 10^digits < 256^(digits * log256(10) + 1), and log256(10) < 0.41525.
+std::size_t bytes_for_digits(std::size_t digits) {
+  return static_cast<std::size_t>(std::uint64_t{digits} * 41525 / 100000 + 2);
+}
+
+}  // namespace
+
+std::size_t value_size(const Value& x) { return limb::significant_bytes(x.bytes, x.used); }
+
+void value_clear(Value& x) {
+  std::memset(x.bytes, 0, x.used);
+  x.used = 0;
+}
+
+const char* value_literal(const char* cursor, Value& x, std::size_t width) {
+  const char* end = cursor;
+  while (*end >= '0' && *end <= '9') ++end;
+  const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
+  if (x.used > m) std::memset(x.bytes + m, 0, x.used - m);
+  num_from_decimal(cursor, x.bytes, as_width(m));
+  x.used = limb::significant_bytes(x.bytes, m);
+  return end;
+}
+
+void value_add(Value& d, const Value& t, std::size_t width) {
+  const std::size_t n = std::max(d.used, t.used);
+  if (n == 0) return;
+  const int carry = num_add(d.bytes, t.bytes, as_width(n), 0);
+  d.used = n;
+  if (carry && n < width) d.bytes[d.used++] = 1;
+}
+
+void value_sub(Value& d, const Value& t, std::size_t width) {
+  const std::size_t n = std::max(d.used, t.used);
+  if (n == 0) return;
+  if (num_sub(d.bytes, t.bytes, as_width(n)) && n < width) {
+    // Below zero: the difference wraps to 256^width minus a value that
+    // fits in n bytes, so every byte above them is 0xFF.
+    std::memset(d.bytes + n, 0xFF, width - n);
+    d.used = width;
+    return;
+  }
+  d.used = limb::significant_bytes(d.bytes, n);
+}
+
+void value_mul(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width) {
+  const std::size_t dn = value_size(d), fn = value_size(f);
+  if (dn == 0 || fn == 0) {
+    value_clear(d);
+    return;
+  }
+  const std::size_t m = std::min(width, dn + fn);
+  num_mul(d.bytes, f.bytes, scratch, as_width(m));
+  std::memcpy(d.bytes, scratch, m);
+  d.used = limb::significant_bytes(d.bytes, m);
+}
+
+void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width) {
+  const std::size_t fn = value_size(f);
+  if (fn == 0) {
+    std::memset(d.bytes, 0xFF, width);
+    d.used = width;
+    return;
+  }
+  const std::size_t dn = value_size(d);
+  if (dn < fn) {  // the quotient is zero
+    value_clear(d);
+    return;
+  }
+  if (d.used > dn) d.used = dn;  // nothing but zeros above dn
+  num_divmod(d.bytes, f.bytes, scratch, as_width(dn));
+  d.used = limb::significant_bytes(d.bytes, dn);
+}
