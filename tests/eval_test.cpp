@@ -64,7 +64,8 @@ Outcome session_outcome(const std::string& text, std::int32_t width) {
   const PaddedLine padded(text);
   return outcome_of(width, [&](std::uint8_t* dest) {
     if (!quick_sum(padded.line(), padded.length, true, width, dest)) {
-      eval_line_general(padded.line(), padded.length, dest, width);
+      std::size_t used = static_cast<std::size_t>(width);  // junk: nothing known
+      eval_line_general(padded.line(), padded.length, dest, width, &used);
     }
   });
 }
@@ -279,7 +280,8 @@ void expect_quick_path_agrees(const std::string& text, std::int32_t width, bool 
   const PaddedLine padded(text);
   const char* general_after = nullptr;
   const Outcome general = outcome_of(width, [&](std::uint8_t* dest) {
-    general_after = eval_line_general(padded.line(), padded.length, dest, width);
+    std::size_t used = static_cast<std::size_t>(width);
+    general_after = eval_line_general(padded.line(), padded.length, dest, width, &used);
   });
   ASSERT_EQ(general.messages, "") << where;
   const std::string plain = text + "\n";

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "expr/eval.h"
 #include "number/num.h"
 #include "operands.h"
 
@@ -106,6 +107,66 @@ TEST(Value, LiteralsMatchNumFromDecimal) {
       ASSERT_EQ(end_got, end_want);
       ASSERT_EQ(got, want) << "width " << w << " digits " << len;
       expect_bounded(got, v, "literal");
+    }
+  }
+}
+
+// Lines whose values grow to the full width and shrink back, at a width of a
+// million bytes, evaluated one after another on one result as the session
+// does (each line told how much of the result the last one left in use), and
+// each again on a result full of junk that promises nothing.
+TEST(Value, LinesGrowToTheFullWidthAndBack) {
+  constexpr std::int32_t kWidth = 1000000;
+  const std::size_t w = kWidth;
+  Bytes all_ones(w, 0xFF), top_bit(w, 0);
+  top_bit[w - 1] = 0x80;
+  struct Case {
+    const char* line;
+    int errors;
+    std::string small;  // the decimal value, or empty when `full` gives the bytes
+    const Bytes* full;
+  };
+  const Case cases[] = {
+      {"0-1", 0, "", &all_ones},
+      {"0-1+2", 0, "1", nullptr},
+      {"(0-1)*(0-1)", 0, "1", nullptr},
+      {"(0-1)*(0-1)*(0-1)+1", 0, "0", nullptr},
+      {"7/0", 0, "", &all_ones},
+      {"7/0/(0-1)", 0, "1", nullptr},
+      {"(0-1)/(0-1)*5+3", 0, "8", nullptr},
+      {"2*(0-1)-(0-3)", 0, "1", nullptr},
+      {"(0-2)/2+1", 0, "", &top_bit},
+      {"(0-1)*0+5", 0, "5", nullptr},
+      {"5-(0-1)", 0, "6", nullptr},
+      {"0-1+x", 1, "0", nullptr},       // x counts with the term buffer's 1
+      {"2*(0-1)*x", 1, "2", nullptr},   // x counts with the factor buffer's 0-1
+      {"(0-1)*(0-1", 1, "1", nullptr},  // unclosed: counts with the inner sum
+      {"123456789*987654321", 0, "121932631112635269", nullptr},
+  };
+  Bytes session(w, 0);
+  std::size_t used = 0;
+  for (const Case& c : cases) {
+    std::string line = std::string(c.line) + "\n";
+    for (bool carried : {true, false}) {
+      Bytes junk(w, 0xA5);
+      Bytes& dest = carried ? session : junk;
+      testing::internal::CaptureStdout();
+      std::size_t after = carried ? used : w;
+      eval_line_general(line.c_str(), line.size(), dest.data(), kWidth, &after);
+      const std::string messages = testing::internal::GetCapturedStdout();
+      if (carried) used = after;
+      EXPECT_EQ(messages.size(), c.errors * std::string("*** factor error\n").size()) << c.line;
+      ASSERT_LE(after, w);
+      expect_bounded(dest, Value{dest.data(), after}, c.line);
+      if (c.full != nullptr) {
+        EXPECT_TRUE(dest == *c.full) << c.line;
+      } else {
+        std::string digits(num_decimal_capacity(kWidth), '\0');
+        digits.resize(num_to_decimal(dest.data(), kWidth, digits.data()));
+        EXPECT_EQ(digits, c.small) << c.line;
+        // A small value leaves a small bound: the next line pays for it alone.
+        EXPECT_LE(after, 8u) << c.line;
+      }
     }
   }
 }

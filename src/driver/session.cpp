@@ -157,12 +157,14 @@ class ResultWriter {
   // Hands the batch to the stream, before anything else writes to it.
   void flush() { batch_.flush(); }
 
-  // Writes a result; false once standard output has failed.
-  bool put(const std::uint8_t* result) {
+  // Writes a result whose bytes from `used` up are zero; false once standard
+  // output has failed.
+  bool put(const std::uint8_t* result, std::size_t used) {
     if (width_ <= ResultBatch::kWidestResult) {
       batch_.add(result, width_);
     } else {
-      num_print_decimal(result, width_);
+      // The digits of the low bytes in use are the digits of the whole.
+      num_print_decimal(result, static_cast<std::int32_t>(std::max<std::size_t>(used, 1)));
       std::fputc('\n', stdout);
       std::fputs(kInputPrompt, stdout);
     }
@@ -211,6 +213,9 @@ int run_lines(LineReader& in, std::int32_t width) {
   // The result lives for the rest of the session, like the line buffer.
   OwnedBlock<std::uint8_t> result(
       static_cast<std::uint8_t*>(alloc_zeroed(static_cast<std::uint64_t>(width))));
+  // Every byte of the result from here up is zero: all that a line has to
+  // clear before it starts and all that its value needs printed.
+  std::size_t result_used = 0;
   LineBuffer buffer(width);
 
   ResultWriter output(width, in.flushes_before_wait());
@@ -221,13 +226,15 @@ int run_lines(LineReader& in, std::int32_t width) {
       output.flush();
       return status_at_end();
     }
-    if (!buffer.padded() || !quick_sum(buffer.line(), length, true, width, result.get())) {
+    if (buffer.padded() && quick_sum(buffer.line(), length, true, width, result.get())) {
+      result_used = static_cast<std::size_t>(width);
+    } else {
       output.flush();  // the general evaluator may write messages
-      eval_line_general(buffer.line(), length, result.get(), width);
+      eval_line_general(buffer.line(), length, result.get(), width, &result_used);
     }
     // Once standard output has failed nothing more can reach the user, and
     // an endless input would keep the loop busy for nothing: stop.
-    if (!output.put(result.get())) return 1;
+    if (!output.put(result.get(), result_used)) return 1;
   }
 }
 

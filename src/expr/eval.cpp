@@ -14,6 +14,7 @@
 
 #include "driver/alloc.h"
 #include "expr/fixed_words.h"
+#include "expr/value.h"
 #include "expr/word_line.h"
 #include "number/digits.h"
 #include "number/num.h"
@@ -33,20 +34,12 @@ struct ByteNumbers {
   std::size_t width;
 
   std::size_t slot_size() const { return width; }
-  void clear(std::uint8_t* d) const { std::memset(d, 0, width); }
-  void add(std::uint8_t* d, const std::uint8_t* t) const { num_add(d, t, int_width(), 0); }
-  void sub(std::uint8_t* d, const std::uint8_t* t) const { num_sub(d, t, int_width()); }
-  void mul(std::uint8_t* d, const std::uint8_t* f, std::uint8_t* p) const {
-    num_mul(d, f, p, int_width());
-    std::memcpy(d, p, width);
-  }
-  void div(std::uint8_t* d, const std::uint8_t* f, std::uint8_t* p) const {
-    num_divmod(d, f, p, int_width());
-  }
-  const char* literal(const char* s, std::uint8_t* d) const {
-    return num_from_decimal(s, d, int_width());
-  }
-  std::int32_t int_width() const { return static_cast<std::int32_t>(width); }
+  void clear(Value& d) const { value_clear(d); }
+  void add(Value& d, const Value& t) const { value_add(d, t, width); }
+  void sub(Value& d, const Value& t) const { value_sub(d, t, width); }
+  void mul(Value& d, const Value& f, std::uint8_t* p) const { value_mul(d, f, p, width); }
+  void div(Value& d, const Value& f, std::uint8_t* p) const { value_div(d, f, p, width); }
+  const char* literal(const char* s, Value& d) const { return value_literal(s, d, width); }
 };
 
 // Widths 1 to 8: each number is an 8-byte slot holding the value modulo
@@ -65,20 +58,20 @@ struct WordNumbers {
   static void put(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
   std::size_t slot_size() const { return 8; }
-  void clear(std::uint8_t* d) const { put(d, 0); }
-  void add(std::uint8_t* d, const std::uint8_t* t) const { put(d, (get(d) + get(t)) & mask); }
-  void sub(std::uint8_t* d, const std::uint8_t* t) const { put(d, (get(d) - get(t)) & mask); }
-  void mul(std::uint8_t* d, const std::uint8_t* f, std::uint8_t*) const {
-    put(d, (get(d) * get(f)) & mask);
+  void clear(Value& d) const { put(d.bytes, 0); }
+  void add(Value& d, const Value& t) const { put(d.bytes, (get(d.bytes) + get(t.bytes)) & mask); }
+  void sub(Value& d, const Value& t) const { put(d.bytes, (get(d.bytes) - get(t.bytes)) & mask); }
+  void mul(Value& d, const Value& f, std::uint8_t*) const {
+    put(d.bytes, (get(d.bytes) * get(f.bytes)) & mask);
   }
-  void div(std::uint8_t* d, const std::uint8_t* f, std::uint8_t*) const {
-    std::uint64_t divisor = get(f);
-    put(d, divisor ? get(d) / divisor : mask);  // a zero divisor gives all ones
+  void div(Value& d, const Value& f, std::uint8_t*) const {
+    std::uint64_t divisor = get(f.bytes);
+    put(d.bytes, divisor ? get(d.bytes) / divisor : mask);  // a zero divisor gives all ones
   }
-  const char* literal(const char* s, std::uint8_t* d) const {
+  const char* literal(const char* s, Value& d) const {
     std::uint64_t v;
     s = digits::read_word(s, line_end, &v);
-    put(d, v & mask);
+    put(d.bytes, v & mask);
     return s;
   }
 };
@@ -122,10 +115,10 @@ class ScratchNumbers {
 
 // One parenthesis level (or the level the evaluation was entered at).
 struct Level {
-  std::uint8_t* sum_dest;
-  std::uint8_t* term_dest;  // the sum's destination for its first term, else term_buf
-  std::uint8_t* term_buf = nullptr;
-  std::uint8_t* factor_buf = nullptr;
+  Value* sum_dest;
+  Value* term_dest;  // the sum's destination for its first term, else &term_buf
+  Value term_buf{nullptr, 0};
+  Value factor_buf{nullptr, 0};
   std::uint8_t* product_buf = nullptr;
   std::size_t pool_mark;
   char sum_op = 0;            // '+' or '-' pending for the current term; 0 for the first term
@@ -136,50 +129,75 @@ struct Level {
 
 enum : std::uint8_t { kTermBuf = 1, kFactorBuf = 2, kProductBuf = 4 };
 
-// A growable stack of levels. The first few live inside the object; deeper
-// nesting grows a block from alloc_zeroed by doubling.
+// The stack of levels. A level points into the level below it (its sum's
+// destination is that level's term or factor buffer, with the bound kept
+// beside it), so levels never move: the first few live inside the object,
+// and deeper nesting adds blocks from alloc_zeroed, each twice the size of
+// the one below. Blocks stay until the evaluation ends, so nesting up and
+// down across a block's edge does not allocate every time.
 class LevelStack {
  public:
   LevelStack() = default;
   LevelStack(const LevelStack&) = delete;
   LevelStack& operator=(const LevelStack&) = delete;
   ~LevelStack() {
-    if (levels_ != inline_levels()) std::free(levels_);
+    for (Block* b = first_.above; b != nullptr;) {
+      Block* above = b->above;
+      std::free(b);
+      b = above;
+    }
   }
 
   std::size_t size() const { return size_; }
   std::size_t depth() const { return size_ - 1; }
-  Level& top() { return levels_[size_ - 1]; }
+  Level& top() { return block_->levels[in_block_ - 1]; }
 
-  Level& push(std::uint8_t* sum_dest, std::size_t pool_mark) {
-    if (size_ == capacity_) grow();
-    Level& l = *new (&levels_[size_++]) Level{};
+  Level& push(Value* sum_dest, std::size_t pool_mark) {
+    if (in_block_ == block_->capacity) climb();
+    ++size_;
+    Level& l = *new (&block_->levels[in_block_++]) Level{};
     l.sum_dest = sum_dest;
     l.term_dest = sum_dest;
     l.pool_mark = pool_mark;
     return l;
   }
 
-  void pop() { --size_; }
-
- private:
-  Level* inline_levels() { return reinterpret_cast<Level*>(inline_storage_); }
-
-  void grow() {
-    std::size_t cap = capacity_ * 2;
-    auto* bigger =
-        static_cast<Level*>(alloc_zeroed(static_cast<std::uint64_t>(cap) * sizeof(Level)));
-    std::memcpy(static_cast<void*>(bigger), levels_, size_ * sizeof(Level));
-    if (levels_ != inline_levels()) std::free(levels_);
-    levels_ = bigger;
-    capacity_ = cap;
+  void pop() {
+    --size_;
+    if (--in_block_ == 0 && block_->below != nullptr) {
+      block_ = block_->below;
+      in_block_ = block_->capacity;
+    }
   }
 
+ private:
+  struct Block {
+    Block* below;
+    Block* above;
+    std::size_t capacity;
+    Level* levels;  // `capacity` of them; for a block from the heap, right after it
+  };
+  static_assert(sizeof(Block) % alignof(Level) == 0);
+
+  void climb() {
+    if (block_->above == nullptr) {
+      const std::size_t capacity = block_->capacity * 2;
+      auto* b = static_cast<Block*>(
+          alloc_zeroed(sizeof(Block) + static_cast<std::uint64_t>(capacity) * sizeof(Level)));
+      *b = Block{block_, nullptr, capacity, reinterpret_cast<Level*>(b + 1)};
+      block_->above = b;
+    }
+    block_ = block_->above;
+    in_block_ = 0;
+  }
+
+  static constexpr std::size_t kInlineLevels = 16;
   // Raw storage: levels are constructed as they are pushed.
-  alignas(Level) unsigned char inline_storage_[16 * sizeof(Level)];
-  Level* levels_ = reinterpret_cast<Level*>(inline_storage_);
+  alignas(Level) unsigned char inline_storage_[kInlineLevels * sizeof(Level)];
+  Block first_{nullptr, nullptr, kInlineLevels, reinterpret_cast<Level*>(inline_storage_)};
+  Block* block_ = &first_;
+  std::size_t in_block_ = 0;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 16;
 };
 
 enum class Entry { sum, term, factor };
@@ -194,7 +212,7 @@ class Evaluator {
   Evaluator(const Evaluator&) = delete;
   Evaluator& operator=(const Evaluator&) = delete;
 
-  const char* run(const char* s, std::uint8_t* dest, Entry entry);
+  const char* run(const char* s, Value* dest, Entry entry);
 
  private:
   std::uint8_t* take(Level& l, std::uint8_t** slot, std::uint8_t bit) {
@@ -208,8 +226,8 @@ class Evaluator {
 
   void pop_level() {
     Level& l = levels_.top();
-    if (l.heap & kTermBuf) std::free(l.term_buf);
-    if (l.heap & kFactorBuf) std::free(l.factor_buf);
+    if (l.heap & kTermBuf) std::free(l.term_buf.bytes);
+    if (l.heap & kFactorBuf) std::free(l.factor_buf.bytes);
     if (l.heap & kProductBuf) std::free(l.product_buf);
     scratch_.release_to(l.pool_mark);
     levels_.pop();
@@ -221,30 +239,30 @@ class Evaluator {
 };
 
 template <class Numbers>
-const char* Evaluator<Numbers>::run(const char* s, std::uint8_t* dest, Entry entry) {
+const char* Evaluator<Numbers>::run(const char* s, Value* dest, Entry entry) {
   // The labels are the rules of the grammar (eval.h); every step names its
   // successor directly, and only the entry point and the return from a
   // parenthesised sum depend on the data.
   Level* l = &levels_.push(dest, scratch_.mark());
-  std::uint8_t* target = dest;  // where the next factor is evaluated into
+  Value* target = dest;  // where the next factor is evaluated into
   if (entry == Entry::term) goto term_rule;
   if (entry == Entry::factor) goto factor_rule;
 
 sum_rule:  // sum := [term] { ("+" | "-") term }
-  num_.clear(l->sum_dest);
+  num_.clear(*l->sum_dest);
   s = skip_blanks(s);
   // A leading sign leaves the first term out: the sum starts from zero.
   if (*s == '+' || *s == '-') goto sum_more_terms;
 
 term_rule:  // term := factor { ("*" | "/") factor }
   l->term_op = 0;
-  if (l->factor_buf != nullptr) l->factor_stale = true;
+  if (l->factor_buf.bytes != nullptr) l->factor_stale = true;
   target = l->term_dest;
 
 factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
-    s = num_.literal(s, target);
+    s = num_.literal(s, *target);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
@@ -257,37 +275,38 @@ factor_rule:  // factor := "(" sum ")" | digits
 term_more_factors:  // the factor is in; { ("*" | "/") factor }
   if (entry == Entry::factor && levels_.depth() == 0) return s;
   if (l->term_op == '*') {
-    num_.mul(l->term_dest, l->factor_buf, l->product_buf);
+    num_.mul(*l->term_dest, l->factor_buf, l->product_buf);
   } else if (l->term_op == '/') {
-    num_.div(l->term_dest, l->factor_buf, l->product_buf);
+    num_.div(*l->term_dest, l->factor_buf, l->product_buf);
   }
   s = skip_blanks(s);
   if (*s == '*' || *s == '/') {
     l->term_op = *s++;
     take(*l, &l->product_buf, kProductBuf);
-    take(*l, &l->factor_buf, kFactorBuf);
+    take(*l, &l->factor_buf.bytes, kFactorBuf);
     if (l->factor_stale) {
       // A new term has a fresh factor buffer.
       num_.clear(l->factor_buf);
       l->factor_stale = false;
     }
-    target = l->factor_buf;
+    target = &l->factor_buf;
     goto factor_rule;
   }
 
   // The term is complete.
   if (entry == Entry::term && levels_.depth() == 0) return s;
   if (l->sum_op == '+') {
-    num_.add(l->sum_dest, l->term_buf);
+    num_.add(*l->sum_dest, l->term_buf);
   } else if (l->sum_op == '-') {
-    num_.sub(l->sum_dest, l->term_buf);
+    num_.sub(*l->sum_dest, l->term_buf);
   }
 
 sum_more_terms:  // { ("+" | "-") term }
   s = skip_blanks(s);
   if (*s == '+' || *s == '-') {
     l->sum_op = *s++;
-    l->term_dest = take(*l, &l->term_buf, kTermBuf);
+    take(*l, &l->term_buf.bytes, kTermBuf);
+    l->term_dest = &l->term_buf;
     goto term_rule;
   }
 
@@ -308,23 +327,33 @@ sum_more_terms:  // { ("+" | "-") term }
 // The length of a line not yet measured.
 constexpr std::size_t kUnknownLength = ~std::size_t{0};
 
-// The general evaluator, entered at one of the grammar's rules. Kept out of
-// line: the quick path's callers should not pay for its frame.
-[[gnu::noinline]] const char* run_general(const char* s, std::uint8_t* dest, std::int32_t width,
+// The general evaluator, entered at one of the grammar's rules, on a
+// destination whose bytes from dest.used up are zero; leaves that bound
+// updated. Kept out of line: the quick path's callers should not pay for its
+// frame.
+[[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
                                           Entry entry, std::size_t length) {
   if (width > 8) {
-    return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)}).run(s, dest, entry);
+    return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)})
+        .run(s, &dest, entry);
   }
   // The destination goes into a word slot and back; a term or factor that
   // fails keeps the value it held.
   if (length == kUnknownLength) length = std::strlen(s);
   const std::size_t w = static_cast<std::size_t>(width);
   alignas(8) std::uint8_t slot[8] = {};
-  std::memcpy(slot, dest, w);
+  std::memcpy(slot, dest.bytes, w);
+  Value word{slot, 8};
   s = Evaluator<WordNumbers>(WordNumbers{width_mask<std::uint64_t>(width), s + length + 1})
-          .run(s, slot, entry);
-  std::memcpy(dest, slot, w);
+          .run(s, &word, entry);
+  std::memcpy(dest.bytes, slot, w);
+  dest.used = w;
   return s;
+}
+
+// A caller's destination, of which nothing is known.
+Value whole(std::uint8_t* dest, std::int32_t width) {
+  return Value{dest, static_cast<std::size_t>(width)};
 }
 
 }  // namespace
@@ -335,21 +364,27 @@ const char* skip_blanks(const char* cursor) {
 }
 
 const char* eval_sum(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  if (width > kQuickMaxWidth) return run_general(cursor, dest, width, Entry::sum, kUnknownLength);
+  Value d = whole(dest, width);
+  if (width > kQuickMaxWidth) return run_general(cursor, d, width, Entry::sum, kUnknownLength);
   const std::size_t length = std::strlen(cursor);
   if (const char* after = quick_sum(cursor, length, false, width, dest)) return after;
-  return run_general(cursor, dest, width, Entry::sum, length);
+  return run_general(cursor, d, width, Entry::sum, length);
 }
 
 const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return run_general(cursor, dest, width, Entry::term, kUnknownLength);
+  Value d = whole(dest, width);
+  return run_general(cursor, d, width, Entry::term, kUnknownLength);
 }
 
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
-  return run_general(cursor, dest, width, Entry::factor, kUnknownLength);
+  Value d = whole(dest, width);
+  return run_general(cursor, d, width, Entry::factor, kUnknownLength);
 }
 
 const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
-                              std::int32_t width) {
-  return run_general(line, dest, width, Entry::sum, length);
+                              std::int32_t width, std::size_t* used) {
+  Value d{dest, *used};
+  const char* after = run_general(line, d, width, Entry::sum, length);
+  *used = d.used;
+  return after;
 }

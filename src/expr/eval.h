@@ -47,5 +47,11 @@ constexpr std::int64_t line_capacity(std::int64_t width) { return 10 * width + 1
 // over a whole line whose NUL is at line[length], with the same value,
 // messages and returned cursor. For the driver once the quick path has
 // declined a line, and for checking the quick path against it.
+//
+// *used is a bound the caller keeps for dest: every byte of dest from *used
+// up is zero (width promises nothing). The work then follows the size of the
+// values rather than the width, so a line of small values at a width of
+// 10^8 costs what it costs at 8; on return *used is the same kind of bound
+// for the line's value.
 const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
-                              std::int32_t width);
+                              std::int32_t width, std::size_t* used);

@@ -16,6 +16,10 @@ namespace {
 
 std::int32_t as_width(std::size_t m) { return static_cast<std::int32_t>(m); }
 
+// Up to this width a literal is read at the whole width: counting its digits
+// first, to read it at the width it needs, would cost more than it saves.
+constexpr std::size_t kWholeLiteralWidth = 64;
+
 // Bytes that certainly hold a run of `digits` decimal digits:
 // 10^digits < 256^(digits * log256(10) + 1), and log256(10) < 0.41525.
 std::size_t bytes_for_digits(std::size_t digits) {
@@ -32,6 +36,10 @@ void value_clear(Value& x) {
 }
 
 const char* value_literal(const char* cursor, Value& x, std::size_t width) {
+  if (width <= kWholeLiteralWidth) {
+    x.used = width;
+    return num_from_decimal(cursor, x.bytes, as_width(width));
+  }
   const char* end = cursor;
   while (*end >= '0' && *end <= '9') ++end;
   const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
@@ -45,8 +53,15 @@ void value_add(Value& d, const Value& t, std::size_t width) {
   const std::size_t n = std::max(d.used, t.used);
   if (n == 0) return;
   const int carry = num_add(d.bytes, t.bytes, as_width(n), 0);
-  d.used = n;
-  if (carry && n < width) d.bytes[d.used++] = 1;
+  if (!carry) {
+    d.used = n;
+  } else if (n < width) {
+    d.bytes[n] = 1;
+    d.used = n + 1;
+  } else {
+    // The sum wrapped past the top, as 0-1+2 does, and may be small again.
+    d.used = limb::significant_bytes(d.bytes, n);
+  }
 }
 
 void value_sub(Value& d, const Value& t, std::size_t width) {
