@@ -9,9 +9,8 @@ cd "$(dirname "$0")/../.."
 widths=("$@")
 [ ${#widths[@]} -gt 0 ] || widths=(100000 1000000 10000000)
 scripts/deps.sh cmake ninja-build g++ python3 libgmp-dev
-echo "building fwcalc (Release) in build/ and the GMP calculator"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFWCALC_TESTS=OFF >/dev/null
-cmake --build build --target fwcalc >/dev/null
+scripts/build.sh --quiet release  # build/fwcalc alone
+echo "building the GMP calculator" >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++17 -o "$work/gmp_calc" bench/gmp_calc/gmp_calc.cpp -lgmp

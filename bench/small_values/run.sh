@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 width=${1:-100000000}
 scripts/deps.sh cmake ninja-build g++
-echo "building fwcalc (Release) in build/"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFWCALC_TESTS=OFF >/dev/null
-cmake --build build --target fwcalc >/dev/null
+scripts/build.sh --quiet release  # build/fwcalc alone
 run() {  # the best of five wall-clock runs of fwcalc on the given input, in ms
   local best=""
   for _ in 1 2 3 4 5; do
