@@ -12,6 +12,7 @@
 #include "number/limbs.h"
 #include "number/num.h"
 #include "number/radix.h"
+#include "number/scratch.h"
 
 namespace {
 
@@ -86,33 +87,29 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 
 namespace {
 
-// The limbs after x that to_decimal_with needs for a number of k
-// significant limbs: the base-10^19 chunks of the value, least significant
-// first, or the scratch of limb::to_decimal. A chunk holds just over 63
-// bits, so 64k bits need at most k + k/63 + 1 of them.
-std::size_t chunks_work_size(std::size_t k) {
-  std::size_t chunks = k + k / 63 + 1;
-  if (k >= limb::kToDecimalLimbs) chunks = std::max(chunks, limb::to_decimal_work_size(k));
-  return chunks;
-}
+// Chunks of 19 digits in a number of k significant limbs: a chunk holds
+// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them.
+std::size_t max_chunks(std::size_t k) { return k + k / 63 + 1; }
 
-// Limbs of scratch that writing a number of k significant limbs needs.
-std::size_t to_decimal_with_work_size(std::size_t k) { return k + chunks_work_size(k); }
+// Limbs of scratch that writing a number of k significant limbs needs: the
+// limbs themselves, then the chunks or the scratch of limb::to_decimal.
+std::size_t to_decimal_with_work_size(std::size_t k) {
+  std::size_t rest = max_chunks(k);
+  if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
+  return k + rest;
+}
 
 // num_to_decimal of a number whose significant bytes (up to the highest
 // non-zero one) fill k limbs, with to_decimal_with_work_size(k) limbs of
-// scratch.
-// `out` must have room for the digits and for at least 24 bytes.
+// scratch. `out` must have room for the digits and for at least 24 bytes.
 // Only those bytes are read, so a small value in a wide number is quick.
 std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k, char* out,
-                            limb_t* scratch) {
-  limb_t* x = scratch;
-  limb_t* chunks = x + k;
+                            limb::Scratch work) {
+  limb_t* x = work.take(k);
   limb::load_low(x, k, number, width);
   std::size_t used = limb::normalized(x, k);
-  if (used >= limb::kToDecimalLimbs) {
-    return limb::to_decimal(x, used, out, limb::Scratch(chunks, chunks_work_size(k)));
-  }
+  if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
+  limb_t* chunks = work.take(max_chunks(k));  // least significant first
   std::size_t count = 0;
   while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
   if (count == 0) {
@@ -168,8 +165,9 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
   if (width <= 16) return two_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_with_work_size(k));
-  return to_decimal_with(number, w, k, out, scratch.get());
+  const std::size_t work = to_decimal_with_work_size(k);
+  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(work);
+  return to_decimal_with(number, w, k, out, limb::Scratch(scratch.get(), work));
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
@@ -185,7 +183,9 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
   // As num_decimal_capacity, and the 24 bytes format_word may use as scratch.
   const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8 + 3;
   const std::size_t limbs = to_decimal_with_work_size(k);
-  ScratchArray<limb_t, 1> scratch(text_limbs + limbs);
-  char* text = reinterpret_cast<char*>(scratch.get() + limbs);
-  std::fwrite(text, 1, to_decimal_with(number, w, k, text, scratch.get()), stdout);
+  ScratchArray<limb_t, 1> scratch(limbs + text_limbs);
+  limb::Scratch block(scratch.get(), limbs + text_limbs);
+  const limb::Scratch work(block.take(limbs), limbs);
+  char* text = reinterpret_cast<char*>(block.take(text_limbs));
+  std::fwrite(text, 1, to_decimal_with(number, w, k, text, work), stdout);
 }
