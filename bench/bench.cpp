@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "number/limbs.h"
+#include "number/mul.h"
 #include "number/mul_internal.h"
 #include "number/num.h"
 
@@ -204,7 +205,8 @@ void register_algorithms() {
     auto run = [n](benchmark::State& st, int algo) {
       auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
       std::vector<limb::limb_t> r(2 * n),
-          work(std::max(ntt_mul_work(2 * n, n, n) + 8 * n + 64, toom3_mul_n_work(n)));
+          work(std::max(ntt_mul_work_size(2 * n, n, n) + 8 * n + 64, toom3_mul_n_work_size(n)));
+      const limb::Scratch scratch(work.data(), work.size());
       for (auto _ : st) {
         switch (algo) {
           case 0:
@@ -214,22 +216,22 @@ void register_algorithms() {
             mul_basecase(r.data(), a.data(), n, b.data(), n);
             break;
           case 2:
-            karatsuba_mul_n(r.data(), a.data(), b.data(), n, work.data());
+            karatsuba_mul_n(r.data(), a.data(), b.data(), n, scratch);
             break;
           case 3:
-            ntt_mul(r.data(), 2 * n, a.data(), n, b.data(), n, work.data());
+            ntt_mul(r.data(), 2 * n, a.data(), n, b.data(), n, scratch);
             break;
           case 4:
             mullo_basecase(r.data(), a.data(), n, b.data(), n, n);
             break;
           case 5:
-            limb::mullo(r.data(), a.data(), n, b.data(), n, n, work.data());
+            limb::mullo(r.data(), a.data(), n, b.data(), n, n, scratch);
             break;
           case 6:
-            ntt_mul(r.data(), n, a.data(), n, b.data(), n, work.data());
+            ntt_mul(r.data(), n, a.data(), n, b.data(), n, scratch);
             break;
           case 7:
-            toom3_mul_n(r.data(), a.data(), b.data(), n, work.data());
+            toom3_mul_n(r.data(), a.data(), b.data(), n, scratch);
             break;
         }
         benchmark::ClobberMemory();

@@ -165,7 +165,8 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
 
         Limbs q(qn, 0x5A5A), r(bn, 0xA5A5);
         Limbs work(limb::div_qr_work_size(an_used, bn), 0xFF);
-        limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn, work.data());
+        limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn,
+                     limb::Scratch(work.data(), work.size()));
         ASSERT_EQ(q, limbs_of(zq, qn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(r, limbs_of(zr, bn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
@@ -178,21 +179,22 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         Limbs pwork(std::max(limb::prepare_divisor_work_size(bn),
                              limb::div_qr_prepared_work_size(an_used, bn)),
                     0x99);
-        limb::prepare_divisor(pd, store.data(), b.data(), bn, pwork.data());
+        const limb::Scratch pscratch(pwork.data(), pwork.size());
+        limb::prepare_divisor(pd, store.data(), b.data(), bn, pscratch);
         std::fill(q.begin(), q.end(), 0x1234);
-        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pscratch);
         ASSERT_EQ(q, limbs_of(zq, qn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(r, limbs_of(zr, bn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
 
         // A reciprocal a few units off costs correction steps, not results.
-        limb_t* inv = store.data() + bn;
+        limb_t* reciprocal = store.data() + bn;
         if ((ds + as) % 2) {
-          limb::add_1(inv, inv, bn + 1, 5);
+          limb::add_1(reciprocal, reciprocal, bn + 1, 5);
         } else {
-          limb::sub_1(inv, inv, bn + 1, 5);
+          limb::sub_1(reciprocal, reciprocal, bn + 1, 5);
         }
-        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pwork.data());
+        limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pscratch);
         ASSERT_EQ(q, limbs_of(zq, qn)) << "off by 5 " << an << "/" << bn;
         ASSERT_EQ(r, limbs_of(zr, bn)) << "off by 5 " << an << "/" << bn;
       }
@@ -207,11 +209,12 @@ TEST(LongDivision, ScratchBoundsCoverTheExactSizes) {
   for (int i = 0; i < 3000; ++i) {
     const std::size_t len = 2 + rng() % (i < 2000 ? 6000 : 400000);
     const std::size_t bn = 1 + rng() % (len - 1), an = len - bn;
-    ASSERT_LE(limb::mul_work_size(an, bn), limb::mul_work_bound(len)) << an << "x" << bn;
+    ASSERT_LE(limb::mul_work_size(an, bn), limb::mul_work_size_bound(len)) << an << "x" << bn;
     const std::size_t n = std::max(an, bn) + rng() % len;
-    ASSERT_LE(limb::mullo_work_size(an, bn, n), limb::mullo_work_bound(n)) << an << "x" << bn;
+    ASSERT_LE(limb::mullo_work_size(an, bn, n), limb::mullo_work_size_bound(n)) << an << "x" << bn;
     if (an >= bn) {
-      ASSERT_LE(limb::div_qr_work_size(an, bn), limb::div_qr_work_bound(an, bn)) << an << "/" << bn;
+      ASSERT_LE(limb::div_qr_work_size(an, bn), limb::div_qr_work_size_bound(an, bn))
+          << an << "/" << bn;
     }
   }
 }

@@ -1,7 +1,7 @@
 // Checks shared by the multiplication tests: one product through limb::mul
-// or limb::mullo, in both the allocating and the scratch-taking form,
-// compared with GMP's mpn_mul, with guard limbs around the result and junk
-// in the scratch.
+// or limb::mullo, with scratch of exactly the size the routine asks for and
+// with a generous block, compared with GMP's mpn_mul, with guard limbs
+// around the result and junk in the scratch.
 #pragma once
 
 #include <gmp.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "number/limbs.h"
+#include "number/mul.h"
 #include "operands.h"
 
 inline std::vector<limb::limb_t> shaped_limbs(std::mt19937_64& rng, std::size_t n, int shape) {
@@ -35,11 +36,12 @@ inline std::vector<limb::limb_t> oracle_product(const std::vector<limb::limb_t>&
 
 constexpr limb::limb_t kGuard = 0x5A5A5A5A5A5A5A5Aull;
 
-// Runs `call(r, work)` with r of n limbs between guards; returns the n limbs.
+// Runs `call(r, work)` with r of n limbs between guards and work over
+// work_size limbs; returns the n limbs.
 template <class Call>
 std::vector<limb::limb_t> guarded(std::size_t n, std::size_t work_size, Call call) {
   std::vector<limb::limb_t> r(n + 2, kGuard), work(work_size + 1, ~limb::limb_t{0});
-  call(r.data() + 1, work_size ? work.data() : nullptr);
+  call(r.data() + 1, limb::Scratch(work_size ? work.data() : nullptr, work_size));
   EXPECT_EQ(r[0], kGuard);
   EXPECT_EQ(r[n + 1], kGuard);
   EXPECT_EQ(work[work_size], ~limb::limb_t{0}) << "scratch overrun";
@@ -50,13 +52,14 @@ inline void check_mul(std::mt19937_64& rng, std::size_t an, std::size_t bn, int 
   auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
   const auto want = oracle_product(a, b);
   const std::size_t n = an + bn;
-  auto got = guarded(
-      n, 0, [&](limb::limb_t* r, limb::limb_t*) { limb::mul(r, a.data(), an, b.data(), bn); });
-  ASSERT_EQ(got, want) << "mul " << an << " x " << bn << " shape " << shape;
-  got = guarded(n, limb::mul_work_size(an, bn), [&](limb::limb_t* r, limb::limb_t* work) {
+  auto got = guarded(n, limb::mul_work_size(an, bn), [&](limb::limb_t* r, limb::Scratch work) {
     limb::mul(r, a.data(), an, b.data(), bn, work);
   });
-  ASSERT_EQ(got, want) << "mul with scratch " << an << " x " << bn << " shape " << shape;
+  ASSERT_EQ(got, want) << "mul " << an << " x " << bn << " shape " << shape;
+  got = guarded(n, limb::mul_work_size_bound(n), [&](limb::limb_t* r, limb::Scratch work) {
+    limb::mul(r, a.data(), an, b.data(), bn, work);
+  });
+  ASSERT_EQ(got, want) << "mul with a bound's scratch " << an << " x " << bn << " shape " << shape;
 }
 
 inline void check_mullo(std::mt19937_64& rng, std::size_t an, std::size_t bn, std::size_t n,
@@ -65,11 +68,25 @@ inline void check_mullo(std::mt19937_64& rng, std::size_t an, std::size_t bn, st
   auto want = oracle_product(a, b);
   want.resize(n + an + bn, 0);
   want.resize(n);
-  auto got = guarded(
-      n, 0, [&](limb::limb_t* r, limb::limb_t*) { limb::mullo(r, a.data(), an, b.data(), bn, n); });
-  ASSERT_EQ(got, want) << "mullo " << an << " x " << bn << " to " << n << " shape " << shape;
-  got = guarded(n, limb::mullo_work_size(an, bn, n), [&](limb::limb_t* r, limb::limb_t* work) {
+  auto got = guarded(n, limb::mullo_work_size(an, bn, n), [&](limb::limb_t* r, limb::Scratch work) {
     limb::mullo(r, a.data(), an, b.data(), bn, n, work);
   });
-  ASSERT_EQ(got, want) << "mullo with scratch " << an << " x " << bn << " to " << n;
+  ASSERT_EQ(got, want) << "mullo " << an << " x " << bn << " to " << n << " shape " << shape;
+  got = guarded(n, limb::mullo_work_size_bound(n), [&](limb::limb_t* r, limb::Scratch work) {
+    limb::mullo(r, a.data(), an, b.data(), bn, n, work);
+  });
+  ASSERT_EQ(got, want) << "mullo with a bound's scratch " << an << " x " << bn << " to " << n;
+}
+
+// limb::mul and limb::mullo with their scratch from the heap, for tests that
+// check results rather than scratch.
+inline void mul_alloc(limb::limb_t* r, const limb::limb_t* a, std::size_t an, const limb::limb_t* b,
+                      std::size_t bn) {
+  std::vector<limb::limb_t> work(limb::mul_work_size(an, bn));
+  limb::mul(r, a, an, b, bn, limb::Scratch(work.data(), work.size()));
+}
+inline void mullo_alloc(limb::limb_t* r, const limb::limb_t* a, std::size_t an,
+                        const limb::limb_t* b, std::size_t bn, std::size_t n) {
+  std::vector<limb::limb_t> work(limb::mullo_work_size(an, bn, n));
+  limb::mullo(r, a, an, b, bn, n, limb::Scratch(work.data(), work.size()));
 }

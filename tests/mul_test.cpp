@@ -1,6 +1,8 @@
 // limb::mul and limb::mullo against GMP's mpn_mul at sizes on both sides of
 // every algorithm threshold, balanced and unbalanced, and num_mul at widths
 // around the same thresholds (not multiples of 8 among them).
+#include "number/mul.h"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 
 #include "gmp_oracle.h"
 #include "mul_cases.h"
+#include "number/div_schoolbook.h"
+#include "number/divide.h"
 #include "number/limbs.h"
 #include "number/mul_internal.h"
 #include "number/num.h"
@@ -97,13 +101,13 @@ TEST(Mul, BasecaseRowsMatchOracle) {
       auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
       const auto want = oracle_product(a, b);
       for (bool portable : {false, true}) {
-        auto got = guarded(an + bn, 0, [&](limb_t* r, limb_t*) {
+        auto got = guarded(an + bn, 0, [&](limb_t* r, limb::Scratch) {
           (portable ? mul_basecase_portable : mul_basecase)(r, a.data(), an, b.data(), bn);
         });
         ASSERT_EQ(got, want) << an << " x " << bn << " portable " << portable;
         // Low products cut at every length the routine accepts.
         for (std::size_t n = an + 1 - (bn > 1 ? 1 : 0); n < an + bn; n += 1 + n / 8) {
-          got = guarded(n, 0, [&](limb_t* r, limb_t*) {
+          got = guarded(n, 0, [&](limb_t* r, limb::Scratch) {
             (portable ? mullo_basecase_portable : mullo_basecase)(r, a.data(), an, b.data(), bn, n);
           });
           ASSERT_EQ(got, std::vector<limb_t>(want.begin(), want.begin() + n))
@@ -132,7 +136,7 @@ TEST(Mul, WrappedProductMatchesOracle) {
         mpz_sub_ui(m.v, m.v, 1);
         mpz_mul(want.v, za.v, zb.v);
         mpz_fdiv_r(want.v, want.v, m.v);
-        auto got = guarded(N, ntt_mul_wrap_work(N), [&](limb_t* r, limb_t* work) {
+        auto got = guarded(N, ntt_mul_wrap_work_size(N), [&](limb_t* r, limb::Scratch work) {
           ntt_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
         });
         Z zg;
@@ -192,7 +196,7 @@ TEST(Mul, Toom3MatchesOracle) {
       auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n, shape / 3 + rng() % 7);
       if (shape == 4) b = a;
       const auto want = oracle_product(a, b);
-      auto got = guarded(2 * n, toom3_mul_n_work(n), [&](limb_t* r, limb_t* work) {
+      auto got = guarded(2 * n, toom3_mul_n_work_size(n), [&](limb_t* r, limb::Scratch work) {
         toom3_mul_n(r, a.data(), b.data(), n, work);
       });
       ASSERT_EQ(got, want) << n << " limbs, shape " << shape;
@@ -207,10 +211,10 @@ TEST(Mul, SquaresMatchOracle) {
     for (int shape = 0; shape < kShapes; ++shape) {
       std::vector<limb_t> a = shaped_limbs(rng, n, shape);
       std::vector<limb_t> r(2 * n), want(2 * n);
-      limb::mul(r.data(), a.data(), n, a.data(), n);
+      mul_alloc(r.data(), a.data(), n, a.data(), n);
       mpn_sqr(want.data(), a.data(), static_cast<mp_size_t>(n));
       ASSERT_EQ(r, want) << "n " << n << " shape " << shape;
-      limb::mullo(r.data(), a.data(), n, a.data(), n, n);
+      mullo_alloc(r.data(), a.data(), n, a.data(), n, n);
       ASSERT_TRUE(std::equal(r.begin(), r.begin() + n, want.begin())) << "n " << n;
     }
   }
@@ -231,6 +235,61 @@ TEST(Mul, NumMulAtThresholdWidths) {
       ASSERT_EQ(x, Bytes(w, 0));
     }
   }
+}
+
+// The arena that every algorithm takes its scratch from: pieces in order,
+// and in a checked build an end to the block that cannot be passed.
+TEST(Scratch, CheckedArenaHandsOutPiecesInOrderUpToItsEnd) {
+  limb_t block[10];
+  limb::BasicScratch<true> work(block, 10);
+  EXPECT_EQ(work.take(3), block);
+  limb::BasicScratch<true> rest = work;  // a callee's view, as passed on
+  EXPECT_EQ(rest.take(7), block + 3);
+  EXPECT_EQ(rest.left(), 0u);
+  EXPECT_EQ(work.left(), 7u);  // the caller's view is left as it was
+  EXPECT_EQ(work.take(0), block + 3);
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+  EXPECT_DEATH(rest.take(1), "");
+  EXPECT_DEATH(work.take(8), "");
+#endif
+}
+
+// Each algorithm given one limb less than its *_work_size asks for: where
+// the size is exact, a checked build (debug or sanitizer) must end the
+// process at once instead of writing past the block.
+TEST(Scratch, UndersizedBlockIsCaught) {
+  if (!limb::kScratchChecked) GTEST_SKIP() << "release build: take() does not check";
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+  std::mt19937_64 rng(17);
+  auto short_by_one = [](std::size_t size) { return std::vector<limb_t>(size - 1); };
+  for (std::size_t n : {2 * K, T + 7}) {  // Karatsuba, transforms
+    const std::vector<limb_t> a = shaped_limbs(rng, n, 1), b = shaped_limbs(rng, n, 2);
+    std::vector<limb_t> r(2 * n);
+    std::vector<limb_t> work = short_by_one(limb::mul_work_size(n, n));
+    EXPECT_DEATH(
+        limb::mul(r.data(), a.data(), n, b.data(), n, limb::Scratch(work.data(), work.size())), "")
+        << "mul " << n;
+  }
+  {
+    const std::size_t n = M + 3;  // a low product by transforms
+    const std::vector<limb_t> a = shaped_limbs(rng, n, 1), b = shaped_limbs(rng, n, 2);
+    std::vector<limb_t> r(n);
+    std::vector<limb_t> work = short_by_one(limb::mullo_work_size(n, n, n));
+    EXPECT_DEATH(
+        limb::mullo(r.data(), a.data(), n, b.data(), n, n, limb::Scratch(work.data(), work.size())),
+        "");
+  }
+  {
+    const std::size_t an = 200, bn = 100;  // divide and conquer
+    std::vector<limb_t> a = shaped_limbs(rng, an, 1), b = shaped_limbs(rng, bn, 2);
+    b[bn - 1] |= 1;
+    std::vector<limb_t> q(an - bn + 1), r(bn);
+    std::vector<limb_t> work = short_by_one(limb::div_qr_work_size(an, bn));
+    EXPECT_DEATH(limb::div_qr(q.data(), r.data(), a.data(), an, b.data(), bn,
+                              limb::Scratch(work.data(), work.size())),
+                 "");
+  }
+#endif
 }
 
 }  // namespace

@@ -46,7 +46,6 @@ class ScratchArray {
   ScratchArray& operator=(const ScratchArray&) = delete;
 
   T* get() { return p_; }
-  T& operator[](std::size_t i) { return p_[i]; }
 
  private:
   T* p_;

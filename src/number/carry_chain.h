@@ -114,18 +114,22 @@ inline unsigned char sub_blocks_asm(std::uint8_t* rp, const std::uint8_t* ap,
 #undef FWCALC_CHAIN_ASM
 #endif
 
-// r = a + b + carry over n words (8n bytes each); returns the carry out.
-// r may be the same buffer as a or b, but must not overlap them otherwise.
-template <bool kFlag = kFlagCarry>
-inline unsigned char add_words(void* r, const void* a, const void* b, std::size_t n,
-                               unsigned char carry) {
+// r = a + b + c (kSub false) or a - b - c (kSub true) over n words, c the
+// carry or borrow in; returns the one out. The two chains differ only in
+// the instruction of a step.
+template <bool kSub, bool kFlag>
+inline unsigned char carry_words(void* r, const void* a, const void* b, std::size_t n,
+                                 unsigned char c) {
   auto* rp = static_cast<std::uint8_t*>(r);
   auto* ap = static_cast<const std::uint8_t*>(a);
   auto* bp = static_cast<const std::uint8_t*>(b);
+  auto step = [](unsigned char c, word_t x, word_t y, word_t* out) {
+    return kSub ? sbb<kFlag>(c, x, y, out) : adc<kFlag>(c, x, y, out);
+  };
   std::size_t i = 0;
 #ifdef FWCALC_HAVE_CHAIN_ASM
   if (kFlag && n >= 4) {
-    carry = add_blocks_asm(rp, ap, bp, n / 4, carry);
+    c = kSub ? sub_blocks_asm(rp, ap, bp, n / 4, c) : add_blocks_asm(rp, ap, bp, n / 4, c);
     i = n & ~std::size_t{3};
   }
 #endif
@@ -135,10 +139,10 @@ inline unsigned char add_words(void* r, const void* a, const void* b, std::size_
     word_t a0 = load(x), a1 = load(x + 8), a2 = load(x + 16), a3 = load(x + 24);
     word_t b0 = load(y), b1 = load(y + 8), b2 = load(y + 16), b3 = load(y + 24);
     word_t s0, s1, s2, s3;
-    carry = adc<kFlag>(carry, a0, b0, &s0);
-    carry = adc<kFlag>(carry, a1, b1, &s1);
-    carry = adc<kFlag>(carry, a2, b2, &s2);
-    carry = adc<kFlag>(carry, a3, b3, &s3);
+    c = step(c, a0, b0, &s0);
+    c = step(c, a1, b1, &s1);
+    c = step(c, a2, b2, &s2);
+    c = step(c, a3, b3, &s3);
     std::uint8_t* z = rp + 8 * i;
     store(z, s0);
     store(z + 8, s1);
@@ -147,10 +151,18 @@ inline unsigned char add_words(void* r, const void* a, const void* b, std::size_
   }
   for (; i < n; ++i) {
     word_t s;
-    carry = adc<kFlag>(carry, load(ap + 8 * i), load(bp + 8 * i), &s);
+    c = step(c, load(ap + 8 * i), load(bp + 8 * i), &s);
     store(rp + 8 * i, s);
   }
-  return carry;
+  return c;
+}
+
+// r = a + b + carry over n words (8n bytes each); returns the carry out.
+// r may be the same buffer as a or b, but must not overlap them otherwise.
+template <bool kFlag = kFlagCarry>
+inline unsigned char add_words(void* r, const void* a, const void* b, std::size_t n,
+                               unsigned char carry) {
+  return carry_words<false, kFlag>(r, a, b, n, carry);
 }
 
 // r = a - b - borrow over n words; returns the borrow out. Aliasing as for
@@ -158,38 +170,7 @@ inline unsigned char add_words(void* r, const void* a, const void* b, std::size_
 template <bool kFlag = kFlagCarry>
 inline unsigned char sub_words(void* r, const void* a, const void* b, std::size_t n,
                                unsigned char borrow) {
-  auto* rp = static_cast<std::uint8_t*>(r);
-  auto* ap = static_cast<const std::uint8_t*>(a);
-  auto* bp = static_cast<const std::uint8_t*>(b);
-  std::size_t i = 0;
-#ifdef FWCALC_HAVE_CHAIN_ASM
-  if (kFlag && n >= 4) {
-    borrow = sub_blocks_asm(rp, ap, bp, n / 4, borrow);
-    i = n & ~std::size_t{3};
-  }
-#endif
-  for (; i + 4 <= n; i += 4) {
-    const std::uint8_t* x = ap + 8 * i;
-    const std::uint8_t* y = bp + 8 * i;
-    word_t a0 = load(x), a1 = load(x + 8), a2 = load(x + 16), a3 = load(x + 24);
-    word_t b0 = load(y), b1 = load(y + 8), b2 = load(y + 16), b3 = load(y + 24);
-    word_t d0, d1, d2, d3;
-    borrow = sbb<kFlag>(borrow, a0, b0, &d0);
-    borrow = sbb<kFlag>(borrow, a1, b1, &d1);
-    borrow = sbb<kFlag>(borrow, a2, b2, &d2);
-    borrow = sbb<kFlag>(borrow, a3, b3, &d3);
-    std::uint8_t* z = rp + 8 * i;
-    store(z, d0);
-    store(z + 8, d1);
-    store(z + 16, d2);
-    store(z + 24, d3);
-  }
-  for (; i < n; ++i) {
-    word_t d;
-    borrow = sbb<kFlag>(borrow, load(ap + 8 * i), load(bp + 8 * i), &d);
-    store(rp + 8 * i, d);
-  }
-  return borrow;
+  return carry_words<true, kFlag>(r, a, b, n, borrow);
 }
 
 }  // namespace limb::chain

@@ -89,7 +89,14 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
     // Keep the n digits, moved to the top bytes: the bytes below them read
     // as leading zeros.
     std::uint64_t d = (low << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
-    d = (d * 2561) >> 8;  // pairs: 10 * first + second
+    // Three steps join neighbouring lanes (the lower lane holds the earlier,
+    // more significant digits): multiplying by 1 + 10^k 2^b adds each b-bit
+    // lane, times 10^k, into the lane above it, and the shift by b brings
+    // those sums down. 2561 = 1 + 10 * 2^8 makes 2-digit bytes,
+    // 6553601 = 1 + 100 * 2^16 4-digit halfwords and
+    // 42949672960001 = 1 + 10^4 * 2^32 the 8-digit value; the masks keep
+    // every other lane, clearing the partial sums left in between.
+    d = (d * 2561) >> 8;
     d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
     d = ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
     v = v * kPow10[n] + d;

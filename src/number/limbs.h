@@ -1,9 +1,13 @@
-// Word-level kernels behind the fixed-width number routines.
+// Word-level kernels behind the fixed-width number routines: moves,
+// comparison, carry chains, single-limb products, and the one-limb
+// division step that the divisions and the decimal writer build on.
 //
 // A limb is a 64-bit unsigned word; a limb array holds an unsigned integer
 // least significant limb first. Every routine takes explicit sizes, writes
 // only the limbs it names and allocates nothing. Sizes may be zero unless a
-// routine says otherwise.
+// routine says otherwise. The products are in mul.h, the divisions in
+// divide.h; routines that need scratch take it from the caller
+// (scratch.h).
 #pragma once
 
 #include <cstddef>
@@ -13,19 +17,15 @@ namespace limb {
 
 using limb_t = std::uint64_t;
 using dlimb_t = unsigned __int128;
-constexpr int kBits = 64;
+
+// Numbers of up to this many limbs are worked on in arrays on the stack by
+// the num_* entry points; longer ones in one block from the heap.
+constexpr std::size_t kInlineLimbs = 32;
 
 // Limbs needed for `width` bytes.
 inline std::size_t limbs_for(std::int64_t width) {
   return static_cast<std::size_t>((width + 7) / 8);
 }
-
-// Copies `width` bytes into n = limbs_for(width) limbs; the bytes beyond
-// `width` in the top limb become zero.
-void load(limb_t* dst, const std::uint8_t* src, std::int64_t width);
-// Writes the low `width` bytes of the limb array (which has limbs_for(width)
-// limbs) to `dst`.
-void store(std::uint8_t* dst, const limb_t* src, std::int64_t width);
 
 // For wide numbers with small values, which should cost by their size and
 // not by the width:
@@ -77,28 +77,13 @@ inline limb_t addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   }
   return carry;
 }
-// r -= a * b over n limbs; returns the limb borrowed out of r[n-1].
-limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b);
 
-// r[0..an+bn) = a[0..an) * b[0..bn). r must not overlap a or b; an, bn >= 1.
-// Schoolbook, Karatsuba or number-theoretic transforms by size; allocates
-// its scratch in one block, released before it returns.
-void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
-// r[0..n) = (a * b) mod B^n, where a has an <= n limbs and b has bn <= n
-// limbs. r must not overlap a or b. Allocates like mul.
-void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-           std::size_t n);
-
-// The same, with scratch from the caller: `work` needs mul_work_size(an, bn)
-// or mullo_work_size(an, bn, n) limbs (zero for small operands, so `work`
-// may then be null) and its contents are left undefined. These allocate
-// nothing. The sizes are about 6 (an + bn) limbs for Karatsuba sizes and
-// 3 to 5 times the product length for transform sizes.
-std::size_t mul_work_size(std::size_t an, std::size_t bn);
-void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn, limb_t* work);
-std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n);
-void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-           std::size_t n, limb_t* work);
+// r[0..n) = the low n limbs of a[0..n) << s, 0 <= s < 64, n >= 1; returns
+// the bits shifted out of the top (0 for s = 0). r == a is allowed.
+limb_t shift_left(limb_t* r, const limb_t* a, std::size_t n, int s);
+// r[0..n) = the low n limbs of a[0..n] >> s, 0 <= s < 64, n >= 1: reads
+// n + 1 limbs of a, so the top limb's bits come down into r[n-1].
+void shift_right_from(limb_t* r, const limb_t* a, std::size_t n, int s);
 
 // Reciprocal of a normalised divisor d (top bit set): floor((B^2 - 1) / d) - B.
 constexpr limb_t reciprocal(limb_t d) {
@@ -123,31 +108,5 @@ inline limb_t div_2by1(limb_t u1, limb_t u0, limb_t d, limb_t v, limb_t* r) {
   *r = rr;
   return q1;
 }
-
-// q[0..n) = a / d, returns a mod d. q may alias a. d != 0.
-limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d);
-
-// Schoolbook long division, in place, of np[0..nn) by dp[0..dn), dn >= 2, dp normalised,
-// v = reciprocal(dp[dn-1]). Writes nn-dn quotient limbs to qp and leaves the
-// remainder in np[0..dn); returns the quotient's top limb (0 or 1), which
-// is 1 when the dividend's top dn limbs were not below the divisor.
-limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn,
-                 limb_t v);
-
-// Shifts the dividend a[0..an) and the divisor b[0..bn) (b[bn-1] != 0) left
-// until the divisor's top bit is set: un gets an + 1 limbs, vn gets bn.
-// Returns the shift.
-int normalize(limb_t* un, limb_t* vn, const limb_t* a, std::size_t an, const limb_t* b,
-              std::size_t bn);
-// r[0..bn) = the remainder left in un[0..bn] by a division of normalised
-// operands, shifted back by s.
-void unnormalize_remainder(limb_t* r, const limb_t* un, std::size_t bn, int s);
-
-// Long division: q[0..an-bn+1) = a / b, r[0..bn) = a mod b, for an >= bn >= 2
-// and b[bn-1] != 0. `work` needs an + 1 + bn limbs. q and r must not
-// overlap a, b or each other.
-void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-            limb_t* work);
-constexpr std::size_t divrem_work_size(std::size_t an, std::size_t bn) { return an + 1 + bn; }
 
 }  // namespace limb

@@ -1,11 +1,14 @@
 // Choice of multiplication algorithm by operand size, and the scratch each
-// choice needs. The *_work_size functions follow the dispatch step by step,
-// so a caller that sizes `work` with them never runs short.
+// choice needs: schoolbook, Karatsuba, Toom-3 or the transforms for full
+// products; truncated schoolbook, Mulders' split or the transforms for low
+// products. The *_work_size functions follow the dispatch step by step, so
+// a caller that sizes `work` with them never runs short (and a checked
+// build's Scratch says so at once if one ever falls behind).
+#include "number/mul.h"
+
 #include <algorithm>
 #include <utility>
 
-#include "driver/alloc.h"
-#include "number/limbs.h"
 #include "number/mul_internal.h"
 
 namespace limb {
@@ -14,28 +17,29 @@ namespace {
 
 using namespace detail;
 
-// a[0..an) * b[0..bn) with an > bn in Karatsuba range: bn-limb slices of a
-// times b, each added in at its place.
+// a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the
+// transform ranges: bn-limb slices of a times b as balanced products
+// (Toom-3, or Karatsuba below its threshold), each added in at its place.
 void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-                limb_t* work) {
-  limb_t* t = work;  // 2bn limbs
-  toom3_mul_n(r, a, b, bn, t);
+                Scratch work) {
+  toom3_mul_n(r, a, b, bn, work);
+  limb_t* t = work.take(2 * bn);
   std::size_t i = bn;
   for (; i + bn <= an; i += bn) {
-    toom3_mul_n(t, a + i, b, bn, t + 2 * bn);
+    toom3_mul_n(t, a + i, b, bn, work);
     copy(r + i + bn, t + bn, bn);
     add_1(r + i + bn, r + i + bn, bn, add_n(r + i, r + i, t, bn));
   }
   if (i < an) {
     const std::size_t rest = an - i;
-    mul(t, b, bn, a + i, rest, t + 2 * bn);
+    mul(t, b, bn, a + i, rest, work);
     copy(r + i + bn, t + bn, rest);
     add_1(r + i + bn, r + i + bn, rest, add_n(r + i, r + i, t, bn));
   }
 }
 
-std::size_t mul_slices_work(std::size_t an, std::size_t bn) {
-  std::size_t inner = toom3_mul_n_work(bn);
+std::size_t mul_slices_work_size(std::size_t an, std::size_t bn) {
+  std::size_t inner = toom3_mul_n_work_size(bn);
   if (an % bn != 0) inner = std::max(inner, mul_work_size(bn, an % bn));
   return 2 * bn + inner;
 }
@@ -45,7 +49,7 @@ std::size_t mul_slices_work(std::size_t an, std::size_t bn) {
 // k near 0.7 n balances one full product against two short ones.
 std::size_t mullo_split(std::size_t n) { return std::max(n - n / 2, n * 7 / 10); }
 
-void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work) {
+void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
   if (n < kMulloKaratsubaThreshold) {
     mullo_basecase(r, a, n, b, n, n);
     return;
@@ -55,20 +59,25 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t*
     return;
   }
   const std::size_t k = mullo_split(n), l = n - k;
-  limb_t* t = work;  // 2k limbs
-  toom3_mul_n(t, a, b, k, t + 2 * k);
-  copy(r, t, n);
-  mullo_n(t, a + k, b, l, t + l);
+  {
+    Scratch low = work;
+    limb_t* t = low.take(2 * k);
+    toom3_mul_n(t, a, b, k, low);
+    copy(r, t, n);
+  }
+  // The cross terms, in the same limbs: l for each and its scratch above.
+  limb_t* t = work.take(l);
+  mullo_n(t, a + k, b, l, work);
   add_n(r + k, r + k, t, l);
-  mullo_n(t, a, b + k, l, t + l);
+  mullo_n(t, a, b + k, l, work);
   add_n(r + k, r + k, t, l);
 }
 
-std::size_t mullo_n_work(std::size_t n) {
+std::size_t mullo_n_work_size(std::size_t n) {
   if (n < kMulloKaratsubaThreshold) return 0;
-  if (n >= kMulloNttThreshold) return ntt_mul_work(n, n, n);
+  if (n >= kMulloNttThreshold) return ntt_mul_work_size(n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
-  return std::max(2 * k + toom3_mul_n_work(k), l + mullo_n_work(l));
+  return std::max(2 * k + toom3_mul_n_work_size(k), l + mullo_n_work_size(l));
 }
 
 }  // namespace
@@ -76,13 +85,13 @@ std::size_t mullo_n_work(std::size_t n) {
 std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
-  if (bn >= kNttThreshold) return ntt_mul_work(an + bn, an, bn);
-  if (an == bn) return toom3_mul_n_work(bn);
-  return mul_slices_work(an, bn);
+  if (bn >= kNttThreshold) return ntt_mul_work_size(an + bn, an, bn);
+  if (an == bn) return toom3_mul_n_work_size(bn);
+  return mul_slices_work_size(an, bn);
 }
 
 void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-         limb_t* work) {
+         Scratch work) {
   if (an < bn) {
     std::swap(a, b);
     std::swap(an, bn);
@@ -98,11 +107,6 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   }
 }
 
-void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  ScratchArray<limb_t, 1> work(mul_work_size(an, bn));
-  mul(r, a, an, b, bn, work.get());
-}
-
 std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n) {
   an = std::min(an, n);
   bn = std::min(bn, n);
@@ -110,16 +114,16 @@ std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n) {
   if (bn == 0) return 0;
   if (an + bn <= n) return mul_work_size(an, bn);
   if (bn < kMulloKaratsubaThreshold) return 0;
-  if (bn >= kMulloNttThreshold) return ntt_mul_work(n, an, bn);
+  if (bn >= kMulloNttThreshold) return ntt_mul_work_size(n, an, bn);
   if (bn < n) {
     const std::size_t top = an - (n - bn);
     return std::max(mul_work_size(n - bn, bn), bn + mullo_work_size(top, bn, bn));
   }
-  return mullo_n_work(n);
+  return mullo_n_work_size(n);
 }
 
 void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-           std::size_t n, limb_t* work) {
+           std::size_t n, Scratch work) {
   an = std::min(an, n);
   bn = std::min(bn, n);
   if (an < bn) {
@@ -140,18 +144,12 @@ void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::siz
     // meets b only in a short product of bn limbs.
     mul(r, a, n - bn, b, bn, work);
     const std::size_t top = an - (n - bn);
-    limb_t* t = work;  // bn limbs
-    mullo(t, a + (n - bn), top, b, bn, bn, t + bn);
+    limb_t* t = work.take(bn);
+    mullo(t, a + (n - bn), top, b, bn, bn, work);
     add_n(r + (n - bn), r + (n - bn), t, bn);
   } else {
     mullo_n(r, a, b, n, work);
   }
-}
-
-void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-           std::size_t n) {
-  ScratchArray<limb_t, 1> work(mullo_work_size(an, bn, n));
-  mullo(r, a, an, b, bn, n, work.get());
 }
 
 }  // namespace limb

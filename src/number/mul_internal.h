@@ -1,12 +1,13 @@
 // The multiplication algorithms behind limb::mul and limb::mullo, and the
 // sizes at which the dispatch in mul.cpp switches between them. Every routine
-// takes its scratch from the caller (`work`, sized by the matching *_work
-// function) so that one top-level call allocates at most once.
+// takes its scratch from the caller (`work`, sized by the matching
+// *_work_size function) so that one top-level call allocates at most once.
 #pragma once
 
 #include <cstddef>
 
 #include "number/limbs.h"
+#include "number/scratch.h"
 
 namespace limb::detail {
 
@@ -24,12 +25,9 @@ constexpr std::size_t kNttThreshold = 1600;
 // Karatsuba work and the transform saves nothing.
 constexpr std::size_t kMulloNttThreshold = 1800;
 
+// Schoolbook rows (mul_basecase.cpp), which need no scratch:
 // r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);
-// limb::submul_1 in portable C, with a borrow in: what it uses when the
-// processor lacks the instructions of mul_adx.h.
-limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t borrow);
-
 // r[0..n) = (a * b) mod B^n for 1 <= bn <= an <= n and an + bn > n.
 void mullo_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                     std::size_t n);
@@ -41,25 +39,25 @@ void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const l
                              std::size_t bn, std::size_t n);
 
 // r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
-void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
-std::size_t karatsuba_mul_n_work(std::size_t n);
+void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
+std::size_t karatsuba_mul_n_work_size(std::size_t n);
 
 // r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
-void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work);
-std::size_t toom3_mul_n_work(std::size_t n);
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
+std::size_t toom3_mul_n_work_size(std::size_t n);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-             std::size_t bn, limb_t* work);
-std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn);
+             std::size_t bn, Scratch work);
+std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 
 // r[0..N) = (a * b) mod (B^N - 1), for N a power of two from 2 to 2^27 and
 // 1 <= an, bn <= N, by the same transforms at N points: half the length a
 // full product needs when only a residue of it is wanted. The value B^N - 1
 // itself may come out for zero. r must not overlap a or b.
 void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, limb_t* work);
-std::size_t ntt_mul_wrap_work(std::size_t N);
+                  std::size_t bn, Scratch work);
+std::size_t ntt_mul_wrap_work_size(std::size_t N);
 
 }  // namespace limb::detail

@@ -106,7 +106,7 @@ void fill_table(limb_t* t, std::size_t half, limb_t w, const Prime& P) {
   }
 }
 
-inline void forward_block(limb_t* a, std::size_t len, limb_t z, const Prime& P) {
+inline void forward_butterflies(limb_t* a, std::size_t len, limb_t z, const Prime& P) {
   for (std::size_t j = 0; j < len; ++j) {
     const limb_t t = mont(z, a[j + len], P);
     const limb_t x = a[j];
@@ -115,7 +115,7 @@ inline void forward_block(limb_t* a, std::size_t len, limb_t z, const Prime& P) 
   }
 }
 
-inline void inverse_block(limb_t* a, std::size_t len, limb_t z, const Prime& P) {
+inline void inverse_butterflies(limb_t* a, std::size_t len, limb_t z, const Prime& P) {
   for (std::size_t j = 0; j < len; ++j) {
     const limb_t u = a[j], v = a[j + len];
     a[j] = add_mod(u, v, P.p);
@@ -124,32 +124,34 @@ inline void inverse_block(limb_t* a, std::size_t len, limb_t z, const Prime& P) 
 }
 
 // Transforms the n-point block a, which is block k of its level.
-void forward(limb_t* a, std::size_t n, std::size_t k, const limb_t* t, const Prime& P) {
+void forward_transform(limb_t* a, std::size_t n, std::size_t k, const limb_t* t, const Prime& P) {
   if (n > kLeaf) {
-    forward_block(a, n / 2, t[k], P);
-    forward(a, n / 2, 2 * k, t, P);
-    forward(a + n / 2, n / 2, 2 * k + 1, t, P);
+    forward_butterflies(a, n / 2, t[k], P);
+    forward_transform(a, n / 2, 2 * k, t, P);
+    forward_transform(a + n / 2, n / 2, 2 * k + 1, t, P);
     return;
   }
   for (std::size_t len = n / 2, kk = k; len >= 1; len /= 2, kk *= 2) {
-    for (std::size_t s = 0, b = kk; s < n; s += 2 * len, ++b) forward_block(a + s, len, t[b], P);
+    for (std::size_t s = 0, b = kk; s < n; s += 2 * len, ++b)
+      forward_butterflies(a + s, len, t[b], P);
   }
 }
 
-void inverse(limb_t* a, std::size_t n, std::size_t k, const limb_t* t, const Prime& P) {
+void inverse_transform(limb_t* a, std::size_t n, std::size_t k, const limb_t* t, const Prime& P) {
   if (n > kLeaf) {
-    inverse(a, n / 2, 2 * k, t, P);
-    inverse(a + n / 2, n / 2, 2 * k + 1, t, P);
-    inverse_block(a, n / 2, t[k], P);
+    inverse_transform(a, n / 2, 2 * k, t, P);
+    inverse_transform(a + n / 2, n / 2, 2 * k + 1, t, P);
+    inverse_butterflies(a, n / 2, t[k], P);
     return;
   }
   for (std::size_t len = 1, kk = k * (n / 2); len < n; len *= 2, kk /= 2) {
-    for (std::size_t s = 0, b = kk; s < n; s += 2 * len, ++b) inverse_block(a + s, len, t[b], P);
+    for (std::size_t s = 0, b = kk; s < n; s += 2 * len, ++b)
+      inverse_butterflies(a + s, len, t[b], P);
   }
 }
 
 // f[0..n) = a reduced mod p, zero beyond an.
-void load(limb_t* f, std::size_t n, const limb_t* a, std::size_t an, const Prime& P) {
+void load_residues(limb_t* f, std::size_t n, const limb_t* a, std::size_t an, const Prime& P) {
   for (std::size_t j = 0; j < an; ++j) {
     limb_t x = a[j];
     x -= (x >> 62) * P.p;  // now below 2p, since p > 2^62 - 2^36
@@ -171,11 +173,11 @@ void convolve(limb_t* f, limb_t* g, limb_t* t, std::size_t N, const limb_t* a, s
   const bool square = a == b && an == bn;
   const limb_t w = pow_mod(P.g, (P.p - 1) / N, P.p);
   fill_table(t, N / 2, w, P);
-  load(f, N, a, an, P);
-  forward(f, N, 0, t, P);
+  load_residues(f, N, a, an, P);
+  forward_transform(f, N, 0, t, P);
   if (!square) {
-    load(g, N, b, bn, P);
-    forward(g, N, 0, t, P);
+    load_residues(g, N, b, bn, P);
+    forward_transform(g, N, 0, t, P);
   } else {
     g = f;
   }
@@ -184,7 +186,7 @@ void convolve(limb_t* f, limb_t* g, limb_t* t, std::size_t N, const limb_t* a, s
   const limb_t scale = mont(mont(inv_n, P.r2, P), P.r2, P);
   for (std::size_t j = 0; j < N; ++j) f[j] = mont(mont(f[j], g[j], P), scale, P);
   fill_table(t, N / 2, pow_mod(w, N - 1, P.p), P);
-  inverse(f, N, 0, t, P);
+  inverse_transform(f, N, 0, t, P);
 }
 
 // r[0..rn) = the coefficients (residues r0, r1 and f for the three primes)
@@ -217,15 +219,17 @@ std::pair<limb_t, limb_t> garner(limb_t* r, std::size_t rn, const limb_t* r0, co
 // r[0..rn) = the cyclic convolution of a and b over N points (rn <= N),
 // each coefficient found mod the three primes and joined with its carries;
 // returns the two limbs carried out of the top. `work` holds the transform
-// and the first two primes' residues: 2 N + N / 2 + 2 rn limbs.
+// and the first two primes' residues: convolve_work_size(N, rn) limbs.
+std::size_t convolve_work_size(std::size_t N, std::size_t rn) { return 2 * N + N / 2 + 2 * rn; }
+
 std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::size_t N,
                                                 const limb_t* a, std::size_t an, const limb_t* b,
-                                                std::size_t bn, limb_t* work) {
-  limb_t* f = work;
-  limb_t* g = f + N;
-  limb_t* t = g + N;
-  limb_t* r0 = t + N / 2;
-  limb_t* r1 = r0 + rn;
+                                                std::size_t bn, Scratch work) {
+  limb_t* f = work.take(N);
+  limb_t* g = work.take(N);
+  limb_t* t = work.take(N / 2);
+  limb_t* r0 = work.take(rn);
+  limb_t* r1 = work.take(rn);
   convolve(f, g, t, N, a, an, b, bn, kP0);
   copy(r0, f, rn);
   convolve(f, g, t, N, a, an, b, bn, kP1);
@@ -236,23 +240,22 @@ std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::
 
 }  // namespace
 
-std::size_t ntt_mul_work(std::size_t rn, std::size_t an, std::size_t bn) {
-  const std::size_t N = transform_length(std::min(an, rn), std::min(bn, rn));
-  return 2 * N + N / 2 + 2 * rn;
+std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
+  return convolve_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
 }
 
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-             std::size_t bn, limb_t* work) {
+             std::size_t bn, Scratch work) {
   an = std::min(an, rn);  // limbs at rn and above cannot reach the result
   bn = std::min(bn, rn);
   const std::size_t N = transform_length(an, bn);  // >= an + bn >= rn
   convolve_three_primes(r, rn, N, a, an, b, bn, work);
 }
 
-std::size_t ntt_mul_wrap_work(std::size_t N) { return 4 * N + N / 2; }
+std::size_t ntt_mul_wrap_work_size(std::size_t N) { return convolve_work_size(N, N); }
 
 void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, limb_t* work) {
+                  std::size_t bn, Scratch work) {
   // The transforms' convolution is cyclic already: coefficient k collects
   // every a_i b_j with i + j = k mod N, and B^N = 1 mod B^N - 1 wraps the
   // carry out of the top back to the bottom.

@@ -84,41 +84,41 @@ void evaluate_2(limb_t* e, const limb_t* a, std::size_t k, std::size_t s) {
 
 }  // namespace
 
-std::size_t toom3_mul_n_work(std::size_t n) {
-  if (n < kToom3Threshold) return karatsuba_mul_n_work(n);
+std::size_t toom3_mul_n_work_size(std::size_t n) {
+  if (n < kToom3Threshold) return karatsuba_mul_n_work_size(n);
   const std::size_t k = (n + 2) / 3, m = k + 1, L = 2 * k + 2;
   // The sizes of the five products, and Karatsuba's need at m as a bound
   // for the smaller ones on its side of the threshold.
   return 3 * L + 4 * m +
-         std::max({toom3_mul_n_work(m), toom3_mul_n_work(k), karatsuba_mul_n_work(m)});
+         std::max(
+             {toom3_mul_n_work_size(m), toom3_mul_n_work_size(k), karatsuba_mul_n_work_size(m)});
 }
 
-void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, limb_t* work) {
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
   if (n < kToom3Threshold) {
     karatsuba_mul_n(r, a, b, n, work);
     return;
   }
   const std::size_t k = (n + 2) / 3, s = n - 2 * k, m = k + 1, L = 2 * k + 2;
-  limb_t* v1 = work;
-  limb_t* vm1 = v1 + L;
-  limb_t* v2 = vm1 + L;
-  limb_t* ea = v2 + L;
-  limb_t* eb = ea + m;
-  limb_t* da = eb + m;
-  limb_t* db = da + m;
-  limb_t* rest = db + m;
+  limb_t* v1 = work.take(L);
+  limb_t* vm1 = work.take(L);
+  limb_t* v2 = work.take(L);
+  limb_t* ea = work.take(m);
+  limb_t* eb = work.take(m);
+  limb_t* da = work.take(m);
+  limb_t* db = work.take(m);
 
   const int sign = evaluate_pm1(ea, da, a, k, s) ^ evaluate_pm1(eb, db, b, k, s);
-  toom3_mul_n(vm1, da, db, m, rest);
-  toom3_mul_n(v1, ea, eb, m, rest);
+  toom3_mul_n(vm1, da, db, m, work);
+  toom3_mul_n(v1, ea, eb, m, work);
   evaluate_2(ea, a, k, s);
   evaluate_2(eb, b, k, s);
-  toom3_mul_n(v2, ea, eb, m, rest);
+  toom3_mul_n(v2, ea, eb, m, work);
   // v0 and vinf go straight to their places in r.
   limb_t* v0 = r;
   limb_t* vinf = r + 4 * k;
-  toom3_mul_n(v0, a, b, k, rest);
-  toom3_mul_n(vinf, a + 2 * k, b + 2 * k, s, rest);
+  toom3_mul_n(v0, a, b, k, work);
+  toom3_mul_n(vinf, a + 2 * k, b + 2 * k, s, work);
   if (sign) negate(vm1, L);
 
   // With p = r0 + r1 X + ... + r4 X^4 and v(x) = p(x):

@@ -46,3 +46,11 @@ inline std::size_t num_decimal_capacity(std::int32_t width) {
 // Writes the decimal digits of `number` to standard output, and nothing
 // else. The number is left unchanged.
 void num_print_decimal(const std::uint8_t* number, std::int32_t width);
+
+// All ones in the low `bytes` bytes of a 64-bit word and zero above: 0 for
+// bytes <= 0, every bit for bytes >= 8. For numbers of up to 8 bytes held
+// in a word, (x & num_word_mask(width)) is x mod 256^width; word k of a
+// wider number held in words takes num_word_mask(width - 8 k).
+constexpr std::uint64_t num_word_mask(std::int64_t bytes) {
+  return bytes >= 8 ? ~std::uint64_t{0} : bytes > 0 ? (std::uint64_t{1} << (8 * bytes)) - 1 : 0;
+}

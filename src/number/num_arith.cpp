@@ -10,17 +10,17 @@
 #include "number/carry_chain.h"
 #include "number/divide.h"
 #include "number/limbs.h"
+#include "number/mul.h"
 #include "number/num.h"
+#include "number/scratch.h"
 
 static_assert(std::endian::native == std::endian::little,
               "numbers are stored least significant byte first, like the machine's words");
 
 namespace {
 
+using limb::kInlineLimbs;
 using limb::limb_t;
-
-// Up to this many limbs per operand, scratch lives on the stack.
-constexpr std::size_t kInlineLimbs = 32;
 
 inline limb_t load_word(const std::uint8_t* p) {
   limb_t w;
@@ -136,14 +136,15 @@ void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* pro
 void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                   std::int32_t width) {
   static_assert(kInlineLimbs < limb::kDivideConquerLimbs);  // long division at most
-  limb_t scratch[4 * kInlineLimbs + limb::divrem_work_size(kInlineLimbs, kInlineLimbs)];
+  constexpr std::size_t kWork = limb::divrem_work_size(kInlineLimbs, kInlineLimbs);
+  limb_t scratch[4 * kInlineLimbs + kWork];
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
-  limb_t* x = scratch;
-  limb_t* y = x + n;
-  limb_t* q = y + n;
-  limb_t* r = q + n;
-  limb_t* work = r + n;
+  limb::Scratch pieces(scratch, sizeof scratch / sizeof scratch[0]);
+  limb_t* x = pieces.take(n);
+  limb_t* y = pieces.take(n);
+  limb_t* q = pieces.take(n);
+  limb_t* r = pieces.take(n);
   load_limbs(x, dividend, w);
   load_limbs(y, divisor, w);
   const std::size_t xn = limb::normalized(x, n);
@@ -162,26 +163,26 @@ void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   const std::size_t qn = xn - yn + 1;
   limb::zero(q + qn, n - qn);
   limb::zero(r + yn, n - yn);
-  limb::div_qr(q, r, x, xn, y, yn, work);
+  limb::div_qr(q, r, x, xn, y, yn, pieces);
   store_limbs(dividend, q, w);
   store_limbs(remainder, r, w);
 }
 
-// num_divmod for wider numbers, given the operands' significant limbs
-// xn and yn >= 1, with scratch of divmod_scratch(xn, yn) limbs whatever it
-// held. Only the significant limbs are loaded, so a small value in a wide
-// number costs little beyond writing the results.
-std::size_t divmod_scratch(std::size_t xn, std::size_t yn) {
+// The scratch of divmod_limbs for xn and yn significant limbs.
+std::size_t divmod_limbs_work_size(std::size_t xn, std::size_t yn) {
   const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
   return xn + 2 * yn + qn + (qn ? limb::div_qr_work_size(xn, yn) : 0);
 }
 
+// num_divmod for wider numbers, given the operands' significant limbs
+// xn and yn >= 1, with scratch of divmod_limbs_work_size(xn, yn) limbs
+// whatever it held. Only the significant limbs are loaded, so a small value
+// in a wide number costs little beyond writing the results.
 void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
-                  std::size_t w, std::size_t xn, std::size_t yn, limb_t* scratch) {
-  limb_t* x = scratch;
-  limb_t* y = x + xn;
-  limb_t* r = y + yn;
-  limb_t* q = r + yn;
+                  std::size_t w, std::size_t xn, std::size_t yn, limb::Scratch work) {
+  limb_t* x = work.take(xn);
+  limb_t* y = work.take(yn);
+  limb_t* r = work.take(yn);
   if (xn >= yn) {
     limb::load_low(x, xn, dividend, w);
     limb::load_low(y, yn, divisor, w);
@@ -192,7 +193,8 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
     return;
   }
   const std::size_t qn = xn - yn + 1;
-  limb::div_qr(q, r, x, xn, y, yn, q + qn);
+  limb_t* q = work.take(qn);
+  limb::div_qr(q, r, x, xn, y, yn, work);
   limb::store_low(dividend, w, q, qn);
   limb::store_low(remainder, w, r, yn);
 }
@@ -251,7 +253,7 @@ namespace {
       x[full] = load_part(a + 8 * full, part);
       y[full] = load_part(b + 8 * full, part);
     }
-    limb::mullo(p, x, an, y, bn, n, nullptr);
+    limb::mullo(p, x, an, y, bn, n, limb::Scratch(nullptr, 0));
     for (std::size_t i = 0; i < full; ++i) {
       store_word(product + 8 * i, p[i]);
       store_word(a + 8 * i, 0);
@@ -264,12 +266,13 @@ namespace {
   }
   // The call's one allocation, sized by the operands rather than the width.
   ScratchArray<limb_t, 1> scratch(an + bn + pn + work);
-  limb_t* x = scratch.get();
-  limb_t* y = x + an;
-  limb_t* p = y + bn;
+  limb::Scratch pieces(scratch.get(), an + bn + pn + work);
+  limb_t* x = pieces.take(an);
+  limb_t* y = pieces.take(bn);
+  limb_t* p = pieces.take(pn);
   limb::load_low(x, an, a, w);
   limb::load_low(y, bn, b, w);
-  limb::mullo(p, x, an, y, bn, pn, p + pn);
+  limb::mullo(p, x, an, y, bn, pn, pieces);
   limb::store_low(product, w, p, pn);
   std::memset(a, 0, w);
 }
@@ -315,6 +318,7 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     return;
   }
   // The one scratch block, sized by the operands' significant limbs.
-  ScratchArray<limb_t, 1> scratch(divmod_scratch(xn, yn));
-  divmod_limbs(dividend, divisor, remainder, w, xn, yn, scratch.get());
+  const std::size_t work = divmod_limbs_work_size(xn, yn);
+  ScratchArray<limb_t, 1> scratch(work);
+  divmod_limbs(dividend, divisor, remainder, w, xn, yn, limb::Scratch(scratch.get(), work));
 }

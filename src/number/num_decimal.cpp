@@ -12,22 +12,17 @@
 #include "number/limbs.h"
 #include "number/num.h"
 #include "number/radix.h"
+#include "number/scratch.h"
 
 namespace {
 
-using digits::digit_count;
 using digits::is_digit;
 using digits::kPow10;
 using limb::kChunkBase;
 using limb::kChunkDigits;
 using limb::kChunkInverse;
+using limb::kInlineLimbs;
 using limb::limb_t;
-
-constexpr std::size_t kInlineLimbs = 32;
-
-}  // namespace
-
-namespace {
 
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
@@ -54,9 +49,10 @@ namespace {
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
-      ScratchArray<limb_t, 1> scratch(m + limb::from_decimal_work_size(m, len));
+      const std::size_t work = limb::from_decimal_work_size(m, len);
+      ScratchArray<limb_t, 1> scratch(m + work);
       limb_t* x = scratch.get();
-      limb::from_decimal(x, m, cursor, len, x + m);
+      limb::from_decimal(x, m, cursor, len, limb::Scratch(x + m, work));
       limb::store_low(dst, w, x, m);
       return end;
     }
@@ -91,35 +87,31 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 
 namespace {
 
-// Limbs of scratch that writing a number of k significant limbs needs.
-std::size_t to_decimal_scratch(std::size_t k) {
-  // x, then the base-10^19 chunks of the value, least significant first.
-  // A chunk holds just over 63 bits, so 64k bits need at most k + k/63 + 1.
-  std::size_t rest = k + k / 63 + 1;
+// Chunks of 19 digits in a number of k significant limbs: a chunk holds
+// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them.
+std::size_t max_chunks(std::size_t k) { return k + k / 63 + 1; }
+
+// Limbs of scratch that writing a number of k significant limbs needs: the
+// limbs themselves, then the chunks or the scratch of limb::to_decimal.
+std::size_t to_decimal_with_work_size(std::size_t k) {
+  std::size_t rest = max_chunks(k);
   if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
   return k + rest;
 }
 
 // num_to_decimal of a number whose significant bytes (up to the highest
-// non-zero one) fill k limbs, with to_decimal_scratch(k) limbs of scratch.
-// `out` must have room for the digits and for at least 24 bytes.
+// non-zero one) fill k limbs, with to_decimal_with_work_size(k) limbs of
+// scratch. `out` must have room for the digits and for at least 24 bytes.
 // Only those bytes are read, so a small value in a wide number is quick.
 std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k, char* out,
-                            limb_t* scratch) {
-  limb_t* x = scratch;
-  limb_t* chunks = x + k;
+                            limb::Scratch work) {
+  limb_t* x = work.take(k);
   limb::load_low(x, k, number, width);
   std::size_t used = limb::normalized(x, k);
-  if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, chunks);
+  if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
+  limb_t* chunks = work.take(max_chunks(k));  // least significant first
   std::size_t count = 0;
-  while (used > 0) {
-    limb_t r = 0;
-    for (std::size_t i = used; i-- > 0;) {
-      x[i] = limb::div_2by1(r, x[i], kChunkBase, kChunkInverse, &r);
-    }
-    chunks[count++] = r;
-    if (x[used - 1] == 0) --used;
-  }
+  while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
   if (count == 0) {
     out[0] = '0';
     return 1;
@@ -173,8 +165,9 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
   if (width <= 16) return two_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(to_decimal_scratch(k));
-  return to_decimal_with(number, w, k, out, scratch.get());
+  const std::size_t work = to_decimal_with_work_size(k);
+  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(work);
+  return to_decimal_with(number, w, k, out, limb::Scratch(scratch.get(), work));
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
@@ -189,8 +182,10 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
   const std::size_t k = (bytes + 7) / 8;
   // As num_decimal_capacity, and the 24 bytes format_word may use as scratch.
   const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8 + 3;
-  const std::size_t limbs = to_decimal_scratch(k);
-  ScratchArray<limb_t, 1> scratch(text_limbs + limbs);
-  char* text = reinterpret_cast<char*>(scratch.get() + limbs);
-  std::fwrite(text, 1, to_decimal_with(number, w, k, text, scratch.get()), stdout);
+  const std::size_t limbs = to_decimal_with_work_size(k);
+  ScratchArray<limb_t, 1> scratch(limbs + text_limbs);
+  limb::Scratch block(scratch.get(), limbs + text_limbs);
+  const limb::Scratch work(block.take(limbs), limbs);
+  char* text = reinterpret_cast<char*>(block.take(text_limbs));
+  std::fwrite(text, 1, to_decimal_with(number, w, k, text, work), stdout);
 }

@@ -12,6 +12,7 @@
 
 #include "number/digits.h"
 #include "number/divide.h"
+#include "number/mul.h"
 
 namespace limb {
 
@@ -34,12 +35,14 @@ struct Powers {
   std::size_t full(int k) const { return pn[k] + tz[k]; }
 };
 
-// Limbs that build_powers needs when no power it keeps exceeds `limit` + 1 limbs.
-std::size_t powers_area_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
+// Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
+// limbs.
+std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
 
-// Builds P_0 .. P_{levels-1} in `area`, stopping early before a power whose
-// square could exceed `limit` limbs. mw: mul_work_bound(limit + 1) limbs.
-void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_t* mw) {
+// Builds P_0 .. P_{levels-1} in `area` (powers_work_size(limit) limbs),
+// stopping early before a power whose square could exceed `limit` limbs.
+// mul_work: mul_work_size_bound(limit + 1) limbs.
+void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, Scratch mul_work) {
   area[0] = kChunkBase;
   pw.p[0] = area;
   pw.pn[0] = 1;
@@ -51,7 +54,7 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_
     const int k = pw.count - 1;
     if (2 * pw.full(k) - 1 > limit) break;
     const std::size_t an = pw.pn[k];
-    mul(next, pw.p[k], an, pw.p[k], an, mw);
+    mul(next, pw.p[k], an, pw.p[k], an, mul_work);
     std::size_t z = 0;
     while (next[z] == 0) ++z;
     copy(next, next + z, 2 * an - z);
@@ -65,11 +68,11 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, limb_
 
 // r = a * b with the longer operand first, as the multiplication prefers.
 inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
-                    limb_t* mw) {
+                    Scratch mul_work) {
   if (an >= bn) {
-    mul(r, a, an, b, bn, mw);
+    mul(r, a, an, b, bn, mul_work);
   } else {
-    mul(r, b, bn, a, an, mw);
+    mul(r, b, bn, a, an, mul_work);
   }
 }
 
@@ -81,11 +84,8 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
   char* p = end;
   xn = normalized(x, xn);
   while (xn > 0) {
-    limb_t r = 0;
-    for (std::size_t i = xn; i-- > 0;) x[i] = div_2by1(r, x[i], kChunkBase, kChunkInverse, &r);
     p -= kChunkDigits;
-    digits::put_nineteen(r, p);
-    if (x[xn - 1] == 0) --xn;
+    digits::put_nineteen(next_low_chunk(x, &xn), p);
   }
   while (p < end && *p == '0') ++p;
   std::size_t got = static_cast<std::size_t>(end - p);
@@ -106,27 +106,26 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
 // quotient at least as long as the remainder. `work` gets the quotient, the
 // remainder and the division's scratch; the halves recurse above them.
 std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad, const Powers& pw,
-                           limb_t* work) {
+                           Scratch work) {
   xn = normalized(x, xn);
   if (xn < kToDecimalLimbs) return to_decimal_basecase(x, xn, out, pad);
   int k = 0;
   while (k + 1 < pw.count && 2 * pw.full(k + 1) <= xn + 1) ++k;
-  const std::size_t t = pw.tz[k], pn = pw.pn[k], fl = t + pn;
+  const std::size_t t = pw.tz[k], pn = pw.pn[k], power_limbs = t + pn;
   const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
-  const std::size_t qn = xn - fl + 1;
-  limb_t* q = work;
-  limb_t* r = q + qn;
-  limb_t* rest = r + fl;
+  const std::size_t qn = xn - power_limbs + 1;
+  limb_t* q = work.take(qn);
+  limb_t* r = work.take(power_limbs);
   if (pw.has_prepared[k]) {
-    div_qr_prepared(q, r + t, x + t, xn - t, pw.prepared[k], rest);
+    div_qr_prepared(q, r + t, x + t, xn - t, pw.prepared[k], work);
   } else {
-    div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, rest);
+    div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, work);
   }
   copy(r, x, t);
   std::size_t high = pad > 0 ? pad - low_digits : 0;
-  high = to_decimal_rec(q, qn, out, high, pw, rest);
+  high = to_decimal_rec(q, qn, out, high, pw, work);
   // A low half of zero limbs still fills its places with zeros.
-  return high + to_decimal_rec(r, fl, out + high, low_digits, pw, rest);
+  return high + to_decimal_rec(r, power_limbs, out + high, low_digits, pw, work);
 }
 
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
@@ -143,7 +142,7 @@ inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
 // d[0..rn) = (hi * P_j + lo) mod B^rn, where lo has b limbs, hi hn limbs,
 // b < rn <= b + hn. d must not overlap hi or lo.
 void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const limb_t* lo,
-          std::size_t b, const Powers& pw, int j, limb_t* mw) {
+          std::size_t b, const Powers& pw, int j, Scratch mul_work) {
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
   const std::size_t m = rn - t;  // product limbs kept
   hn = normalized(hi, hn);
@@ -154,10 +153,10 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
     return;
   }
   if (pn + hn <= m) {
-    mul_any(d + t, pw.p[j], pn, hi, hn, mw);
+    mul_any(d + t, pw.p[j], pn, hi, hn, mul_work);
     zero(d + t + pn + hn, m - pn - hn);
   } else {
-    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m, mw);
+    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m, mul_work);
   }
   limb_t carry = add_n(d + t, d + t, lo + t, b - t);
   add_1(d + b, d + b, rn - b, carry);
@@ -167,10 +166,10 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
 // a[0..s) and b[0..s); returns the array that holds it, in its low
 // min(chunks, n) limbs.
 limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
-                     const Powers& pw, limb_t* mw) {
-  const std::size_t cc = (len + kChunkDigits - 1) / kChunkDigits;
-  for (std::size_t first = 0; first < cc; first += kJoinBaseChunks) {
-    const std::size_t last = first + kJoinBaseChunks < cc ? first + kJoinBaseChunks : cc;
+                     const Powers& pw, Scratch mul_work) {
+  const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
+  for (std::size_t first = 0; first < chunks; first += kJoinBaseChunks) {
+    const std::size_t last = first + kJoinBaseChunks < chunks ? first + kJoinBaseChunks : chunks;
     limb_t* v = a + first;
     std::size_t used = 0;
     // The top chunk, the only one that may be short, comes in first.
@@ -184,16 +183,16 @@ limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, l
   limb_t* dst = b;
   int j = 0;
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
-  for (std::size_t bl = kJoinBaseChunks; bl < cc; bl *= 2, ++j) {
-    const std::size_t blocks = (cc + bl - 1) / bl;
+  for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
+    const std::size_t blocks = (chunks + bl - 1) / bl;
     std::size_t i = 0;
     for (; i + 1 < blocks; i += 2) {
-      const std::size_t hn = cc - (i + 1) * bl < bl ? cc - (i + 1) * bl : bl;
+      const std::size_t hn = chunks - (i + 1) * bl < bl ? chunks - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, mw);
+      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, mul_work);
       zero(dst + i * bl + rn, bl + hn - rn);
     }
-    if (i < blocks) copy(dst + i * bl, src + i * bl, cc - i * bl);
+    if (i < blocks) copy(dst + i * bl, src + i * bl, chunks - i * bl);
     limb_t* swap = src;
     src = dst;
     dst = swap;
@@ -204,9 +203,9 @@ limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, l
 // Chunks per segment: a power of two, at least the width's limbs unless
 // the whole run is shorter.
 std::size_t segment_chunks(std::size_t n, std::size_t len) {
-  const std::size_t cc = (len + kChunkDigits - 1) / kChunkDigits;
+  const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   std::size_t s = kJoinBaseChunks;
-  while (s < n && s < cc) s *= 2;
+  while (s < n && s < chunks) s *= 2;
   return s;
 }
 
@@ -218,50 +217,52 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // the largest division's scratch, or the squaring of the powers, comes
   // on top of that.
   const std::size_t limit = to_decimal_limit(xn);
-  return 3 * powers_area_size(limit) + 4 * xn + 512 +
-         std::max(div_qr_work_bound(xn, limit + 1), mul_work_bound(limit + 1));
+  return 3 * powers_work_size(limit) + 4 * xn + 512 +
+         std::max(div_qr_work_size_bound(xn, limit + 1), mul_work_size_bound(limit + 1));
 }
 
-std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, limb_t* work) {
+std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, Scratch work) {
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
-  limb_t* store = work + powers_area_size(limit);  // the prepared powers
-  limb_t* rest = store + 2 * powers_area_size(limit);
-  build_powers(pw, work, kMaxPowers, limit, rest);
+  limb_t* area = work.take(powers_work_size(limit));
+  // The prepared powers: each about twice as long as the power itself.
+  const std::size_t store_size = 2 * powers_work_size(limit);
+  Scratch store(work.take(store_size), store_size);
+  build_powers(pw, area, kMaxPowers, limit, work);
   for (int k = 0; k < pw.count; ++k) {
     pw.has_prepared[k] = pw.pn[k] >= kReciprocalPowerLimbs;
     if (!pw.has_prepared[k]) continue;
-    prepare_divisor(pw.prepared[k], store, pw.p[k], pw.pn[k], rest);
-    store += prepared_divisor_size(pw.pn[k]);
+    limb_t* prepared = store.take(prepared_divisor_size(pw.pn[k]));
+    prepare_divisor(pw.prepared[k], prepared, pw.p[k], pw.pn[k], work);
   }
-  return to_decimal_rec(x, xn, out, 0, pw, rest);
+  return to_decimal_rec(x, xn, out, 0, pw, work);
 }
 
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  return 2 * n + 2 * s + powers_area_size(s / 2) + std::max(mul_work_bound(s), mullo_work_bound(n));
+  return 2 * n + 2 * s + powers_work_size(s / 2) +
+         std::max(mul_work_size_bound(s), mullo_work_size_bound(n));
 }
 
-void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb_t* work) {
+void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work) {
   const std::size_t s = segment_chunks(n, len);
   int levels = 0;
   while ((std::size_t{1} << levels) < s) ++levels;
-  limb_t* mult = work;   // n limbs: 10^(19 s) mod B^n
-  limb_t* y = mult + n;  // n limbs
-  limb_t* a = y + n;     // s limbs
-  limb_t* b = a + s;     // s limbs
-  limb_t* area = b + s;
-  limb_t* mw = area + powers_area_size(s / 2);  // for every multiplication
-  Powers pw;
-  build_powers(pw, area, levels, s / 2, mw);
+  limb_t* mult = work.take(n);  // 10^(19 s) mod B^n
+  limb_t* y = work.take(n);
+  limb_t* a = work.take(s);
+  limb_t* b = work.take(s);
+  limb_t* area = work.take(powers_work_size(s / 2));
+  Powers pw;  // the rest of work serves every multiplication
+  build_powers(pw, area, levels, s / 2, work);
 
   // Segments of 19 s digits from the end; the first, at the start of the
   // run, takes what is left over.
   const std::size_t seg = kChunkDigits * s;
   const std::size_t first = len - seg * ((len - 1) / seg);
-  const std::size_t cc = (first + kChunkDigits - 1) / kChunkDigits;
-  limb_t* v = join_segment(p, first, n, a, b, pw, mw);
-  const std::size_t vn = cc < n ? cc : n;
+  const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
+  limb_t* v = join_segment(p, first, n, a, b, pw, work);
+  const std::size_t vn = chunks < n ? chunks : n;
   copy(x, v, vn);
   zero(x + vn, n - vn);
   if (first == len) return;
@@ -271,11 +272,11 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, limb
   const int k = levels - 1;
   const std::size_t t2 = 2 * pw.tz[k];
   const std::size_t mn = t2 < n ? n - t2 : 0;  // limbs of the multiplier above its zeros
-  if (mn > 0) mullo(mult, pw.p[k], pw.pn[k], pw.p[k], pw.pn[k], mn, mw);
+  if (mn > 0) mullo(mult, pw.p[k], pw.pn[k], pw.p[k], pw.pn[k], mn, work);
   for (std::size_t at = first; at < len; at += seg) {
     zero(y, t2 < n ? t2 : n);
-    if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, mw);
-    v = join_segment(p + at, seg, n, a, b, pw, mw);
+    if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, work);
+    v = join_segment(p + at, seg, n, a, b, pw, work);
     add_n(x, y, v, n);
   }
 }

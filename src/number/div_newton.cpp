@@ -1,0 +1,196 @@
+// Division by a reciprocal from Newton's iteration.
+//
+// X = newton_reciprocal(D), about B^(2n) / D, turns a quotient block into a
+// product of the window's top with X's top (an estimate too small or too
+// large by a few units) and one low product of the divisor by that
+// estimate, which the remainder needs only to dn + 1 limbs. Where the
+// transforms multiply, both products are taken mod B^N - 1 at half the
+// length of a full product.
+#include "number/div_newton.h"
+
+#include <algorithm>
+
+#include "number/div_blocks.h"
+#include "number/div_dc.h"
+#include "number/div_schoolbook.h"
+#include "number/mul.h"
+#include "number/mul_internal.h"
+
+namespace limb {
+
+namespace {
+
+// The length N (a power of two) of a product mod B^N - 1, N >= min_limbs,
+// when the transforms would multiply a by b and such a residue is cheaper
+// than the whole product; 0 when it is not.
+std::size_t wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
+  if (std::min(an, bn) < detail::kNttThreshold) return 0;
+  std::size_t N = 2, full = 2;
+  while (N < min_limbs) N *= 2;
+  while (full < an + bn) full *= 2;
+  return N < full ? N : 0;
+}
+
+// r[0..N) = w[0..len) mod B^N - 1, for len <= 2N.
+void fold(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
+  if (len <= N) {
+    copy(r, w, len);
+    zero(r + len, N - len);
+    return;
+  }
+  const std::size_t hi = len - N;
+  limb_t c = add_n(r, w, w + N, hi);
+  c = add_1(r + hi, w + hi, N - hi, c);
+  while (c) c = add_1(r, r, N, c);
+}
+
+// Reciprocals below this many limbs come from one long division.
+constexpr std::size_t kReciprocalBaseLimbs = 64;
+
+std::size_t newton_reciprocal_work_size(std::size_t n) { return 14 * n + 64; }
+
+// X[0..n] = an approximation, within a few units, of B^(2n) / D for the
+// normalised D[0..n). Newton's iteration doubles the correct limbs: from
+// the reciprocal Xh of D's top h limbs, X = Xh B^l + Xh E / B^(2h) with
+// E = B^(n+h) - D Xh. One guard limb (h = n/2 + 1) keeps the error from
+// growing with the levels. work: newton_reciprocal_work_size(n) limbs.
+void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) {
+  if (n < kReciprocalBaseLimbs) {
+    limb_t* num = work.take(2 * n);  // B^(2n) - 1
+    limb_t* r = work.take(n);
+    for (std::size_t i = 0; i < 2 * n; ++i) num[i] = ~limb_t{0};
+    divrem(X, r, num, 2 * n, D, n, work);
+    return;
+  }
+  const std::size_t h = n / 2 + 1, l = n - h;
+  limb_t* Xh = X + l;  // h + 1 limbs, in place
+  newton_reciprocal(Xh, D + l, h, work);
+  limb_t* T = work.take(n + h + 1);
+  limb_t* P = work.take(n + h + 2);
+  bool negative;  // E <= 0
+  std::size_t en;
+  if (const std::size_t N = wrap_length(n + 2, n, h + 1)) {
+    // E = B^(n+h) - D Xh is far below B^N / 2 in size, so its residue
+    // mod B^N - 1, B^(n+h-N) - (D Xh mod B^N - 1), determines it.
+    detail::ntt_mul_wrap(T, N, D, n, Xh, h + 1, work);
+    for (std::size_t i = 0; i < N; ++i) T[i] = ~T[i];  // B^N - 1 - T
+    const std::size_t s = n + h - N;
+    for (limb_t c = add_1(T + s, T + s, N - s, 1); c;) c = add_1(T, T, N, c);
+    negative = T[N - 1] >> 63;  // then E = T - (B^N - 1)
+    if (negative) {
+      for (std::size_t i = 0; i < N; ++i) T[i] = ~T[i];
+    }
+    en = N;
+  } else {
+    mul(T, D, n, Xh, h + 1, work);
+    // T is B^(n+h) - E; |E| is far below B^(n+h).
+    negative = T[n + h] != 0;
+    en = n + h + 1;
+    if (negative) {
+      T[n + h] -= 1;
+    } else {
+      limb_t borrow = 0;
+      for (std::size_t i = 0; i < n + h; ++i) {
+        limb_t x = T[i] + borrow;
+        borrow = x < borrow;
+        borrow |= x != 0;
+        T[i] = 0 - x;
+      }
+      en = n + h;
+    }
+  }
+  zero(X, l);
+  const std::size_t m = normalized(T + h, en - h);
+  if (m == 0) return;
+  mul(P, T + h, m, Xh, h + 1, work);
+  const limb_t* C = P + h;  // Xh |E| / B^(2h)
+  const std::size_t cn = m + 1 < n + 1 ? m + 1 : n + 1;
+  if (negative) {
+    sub_1(X + cn, X + cn, n + 1 - cn, sub_n(X, X, C, cn));
+  } else {
+    add_1(X + cn, X + cn, n + 1 - cn, add_n(X, X, C, cn));
+  }
+}
+
+std::size_t newton_block_work_size(std::size_t dn) {
+  return 4 * dn + 4 + mullo_work_size_bound(2 * dn + 2);
+}
+
+// A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
+// the top k + 1 limbs of the window and of X (too small or too large by a few units), and the
+// remainder is needed only to dn + 1 limbs, a low product.
+void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
+                  const limb_t* X, Scratch work) {
+  limb_t* P = work.take(2 * k + 2);
+  limb_t* Q = work.take(k + 1);
+  limb_t* L = work.take(dn + 1);
+  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
+  copy(Q, P + k + 1, k + 1);
+  const std::size_t qn = normalized(Q, k + 1);
+  // The remainder as a signed dn + 1 limb number, then brought into [0, D).
+  if (const std::size_t N = qn ? wrap_length(dn + 2, dn, qn) : 0) {
+    // The remainder is far below B^N / 2 in size, so its residue mod
+    // B^N - 1, the window's less D Q's, determines it.
+    limb_t* c = work.take(N);
+    limb_t* r = work.take(N);
+    detail::ntt_mul_wrap(c, N, dp, dn, Q, qn, work);
+    fold(r, N, w, k + dn);
+    if (sub_n(r, r, c, N)) sub_1(r, r, N, 1);    // B^N = 1: the borrow comes back as -1
+    if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)
+    copy(w, r, dn + 1);
+  } else {
+    if (qn == 0) {
+      zero(L, dn + 1);
+    } else {
+      mullo(L, dp, dn, Q, qn, dn + 1, work);
+    }
+    sub_n(w, w, L, dn + 1);
+  }
+  while (w[dn] >> 63) {
+    sub_1(Q, Q, k + 1, 1);
+    w[dn] += add_n(w, w, dp, dn);
+  }
+  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
+    add_1(Q, Q, k + 1, 1);
+    w[dn] -= sub_n(w, w, dp, dn);
+  }
+  copy(qp, Q, k);
+}
+
+}  // namespace
+
+std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }
+std::size_t prepare_divisor_work_size(std::size_t bn) { return newton_reciprocal_work_size(bn); }
+
+void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::size_t bn,
+                     Scratch work) {
+  limb_t* d = store;
+  limb_t* x = store + bn;
+  const int s = __builtin_clzll(b[bn - 1]);
+  shift_left(d, b, bn, s);
+  newton_reciprocal(x, d, bn, work);
+  pd = PreparedDivisor{d, bn, s, x};
+}
+
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t bn) {
+  return an + 1 + newton_block_work_size(bn);
+}
+
+void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
+                     const PreparedDivisor& pd, Scratch work) {
+  const std::size_t dn = pd.dn;
+  limb_t* un = work.take(an + 1);
+  un[an] = shift_left(un, a, an, pd.shift);
+  const limb_t v = reciprocal(pd.d[dn - 1]);
+  // The extra top limb of un keeps every window's top below the divisor.
+  for_each_quotient_block(an + 1 - dn, dn, [&](std::size_t pos, std::size_t k) {
+    if (k < kDivideConquerLimbs) {
+      sb_div_qr(q + pos, un + pos, k + dn, pd.d, dn, v);
+    } else {
+      newton_block(q + pos, un + pos, k, pd.d, dn, pd.reciprocal, work);
+    }
+  });
+  unnormalize_remainder(r, un, dn, pd.shift);
+}
+
+}  // namespace limb

@@ -1,0 +1,41 @@
+// Division through a reciprocal of the divisor found by Newton's iteration:
+// for long divisors with long quotients, and for many divisions by one
+// divisor (the powers of ten of the decimal writer), where the reciprocal
+// is made once and each quotient block costs two products.
+#pragma once
+
+#include <cstddef>
+
+#include "number/limbs.h"
+#include "number/scratch.h"
+
+namespace limb {
+
+// From this many divisor limbs, when the quotient is at least half as
+// long, division multiplies by a reciprocal of the divisor instead of
+// splitting.
+constexpr std::size_t kNewtonLimbs = 30000;
+
+// A divisor made ready for many divisions: normalised (shifted left by
+// `shift` bits) and with its reciprocal, in storage the caller supplies.
+struct PreparedDivisor {
+  const limb_t* d;  // dn limbs, top bit set
+  std::size_t dn;
+  int shift;
+  const limb_t* reciprocal;  // dn + 1 limbs, about B^(2 dn) / d
+};
+// `store` needs prepared_divisor_size(bn) limbs and `work`
+// prepare_divisor_work_size(bn); bn >= 2, b[bn-1] != 0.
+std::size_t prepared_divisor_size(std::size_t bn);
+std::size_t prepare_divisor_work_size(std::size_t bn);
+void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::size_t bn,
+                     Scratch work);
+
+// q[0..an-dn+1) = a / d and r[0..dn) = a mod d for the prepared divisor d
+// of dn >= kDivideConquerLimbs limbs, an >= dn; q, r and work must not
+// overlap each other or a. work: div_qr_prepared_work_size(an, dn) limbs.
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t dn);
+void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
+                     const PreparedDivisor& pd, Scratch work);
+
+}  // namespace limb
