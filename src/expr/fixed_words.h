@@ -24,10 +24,7 @@ struct FixedWords {
   static FixedWords low_bytes_mask(std::size_t bytes) {
     FixedWords m;
     for (std::size_t i = 0; i < N; ++i) {
-      const std::size_t first = 8 * i;
-      m.w[i] = bytes >= first + 8 ? ~std::uint64_t{0}
-               : bytes > first    ? (std::uint64_t{1} << (8 * (bytes - first))) - 1
-                                  : 0;
+      m.w[i] = num_word_mask(static_cast<std::int64_t>(bytes) - static_cast<std::int64_t>(8 * i));
     }
     return m;
   }
@@ -132,7 +129,9 @@ Word width_mask(std::int32_t width) {
   if constexpr (std::is_class_v<Word>) {
     return Word::low_bytes_mask(static_cast<std::size_t>(width));
   } else {
-    return static_cast<std::size_t>(width) == sizeof(Word) ? ~Word{0}
-                                                           : (Word{1} << (8 * width)) - 1;
+    // A built-in word of one or two limbs.
+    Word mask = num_word_mask(width);
+    if constexpr (sizeof(Word) > 8) mask |= Word{num_word_mask(width - 8)} << 64;
+    return mask;
   }
 }
