@@ -22,3 +22,9 @@ find_program(FWCALC_WINE wine)
 if(FWCALC_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FWCALC_WINE})
 endif()
+
+# GCC for Windows x64 keeps the stack 16-byte aligned only and does not
+# realign it for 32- and 64-byte vector spills, yet emits aligned moves for
+# them: the AVX-512 transforms would fault. The assembler turns every
+# aligned vector move into its unaligned twin, as fast on aligned data.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")

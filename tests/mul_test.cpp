@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "gmp_oracle.h"
@@ -17,6 +18,7 @@
 #include "number/divide.h"
 #include "number/limbs.h"
 #include "number/mul_internal.h"
+#include "number/ntt_vector.h"
 #include "number/num.h"
 #include "operands.h"
 
@@ -25,10 +27,15 @@ namespace {
 using limb::limb_t;
 using namespace limb::detail;
 
-constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold, T = kNttThreshold,
-                      M = kMulloNttThreshold;
+constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold;
+// The transform thresholds of the path this processor takes, asked inside
+// each test: the library finds its path while static objects are built.
+std::pair<std::size_t, std::size_t> transform_thresholds() {
+  return {ntt_threshold(), mullo_ntt_threshold()};
+}
 
 TEST(Mul, FullProductMatchesOracle) {
+  const std::size_t T = transform_thresholds().first;
   std::mt19937_64 rng(11);
   const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1},
                                                        {3, 2},
@@ -55,6 +62,7 @@ TEST(Mul, FullProductMatchesOracle) {
 }
 
 TEST(Mul, LowProductMatchesOracle) {
+  const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(12);
   struct Case {
     std::size_t an, bn, n;
@@ -205,6 +213,7 @@ TEST(Mul, Toom3MatchesOracle) {
 }
 
 TEST(Mul, SquaresMatchOracle) {
+  const auto [T, M] = transform_thresholds();
   // The transform path notices a == b and transforms once.
   std::mt19937_64 rng(13);
   for (std::size_t n : {T - 1, T, M, 2 * M + 1}) {
@@ -221,6 +230,7 @@ TEST(Mul, SquaresMatchOracle) {
 }
 
 TEST(Mul, NumMulAtThresholdWidths) {
+  const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(14);
   const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1,
                                 8 * T - 1,       8 * T + 1, 8 * M - 1, 8 * M + 9};
@@ -260,6 +270,7 @@ TEST(Scratch, CheckedArenaHandsOutPiecesInOrderUpToItsEnd) {
 TEST(Scratch, UndersizedBlockIsCaught) {
   if (!limb::kScratchChecked) GTEST_SKIP() << "release build: take() does not check";
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+  const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(17);
   auto short_by_one = [](std::size_t size) { return std::vector<limb_t>(size - 1); };
   for (std::size_t n : {2 * K, T + 7}) {  // Karatsuba, transforms

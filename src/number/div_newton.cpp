@@ -15,6 +15,7 @@
 #include "number/div_schoolbook.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
+#include "number/ntt_vector.h"
 
 namespace limb {
 
@@ -24,7 +25,7 @@ namespace {
 // when the transforms would multiply a by b and such a residue is cheaper
 // than the whole product; 0 when it is not.
 std::size_t wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
-  if (std::min(an, bn) < detail::kNttThreshold) return 0;
+  if (std::min(an, bn) < detail::kNttThreshold || !detail::ntt_wrap_pays()) return 0;
   std::size_t N = 2, full = 2;
   while (N < min_limbs) N *= 2;
   while (full < an + bn) full *= 2;

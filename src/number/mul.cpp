@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "number/mul_internal.h"
+#include "number/ntt_vector.h"
 
 namespace limb {
 
@@ -54,7 +55,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
     mullo_basecase(r, a, n, b, n, n);
     return;
   }
-  if (n >= kMulloNttThreshold) {
+  if (n >= mullo_ntt_threshold()) {
     ntt_mul(r, n, a, n, b, n, work);
     return;
   }
@@ -75,7 +76,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
 
 std::size_t mullo_n_work_size(std::size_t n) {
   if (n < kMulloKaratsubaThreshold) return 0;
-  if (n >= kMulloNttThreshold) return ntt_mul_work_size(n, n, n);
+  if (n >= mullo_ntt_threshold()) return ntt_mul_work_size(n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
   return std::max(2 * k + toom3_mul_n_work_size(k), l + mullo_n_work_size(l));
 }
@@ -85,7 +86,7 @@ std::size_t mullo_n_work_size(std::size_t n) {
 std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
-  if (bn >= kNttThreshold) return ntt_mul_work_size(an + bn, an, bn);
+  if (bn >= ntt_threshold()) return ntt_mul_work_size(an + bn, an, bn);
   if (an == bn) return toom3_mul_n_work_size(bn);
   return mul_slices_work_size(an, bn);
 }
@@ -98,7 +99,7 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   }
   if (bn < kKaratsubaThreshold) {
     mul_basecase(r, a, an, b, bn);
-  } else if (bn >= kNttThreshold) {
+  } else if (bn >= ntt_threshold()) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (an == bn) {
     toom3_mul_n(r, a, b, bn, work);
@@ -114,7 +115,7 @@ std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n) {
   if (bn == 0) return 0;
   if (an + bn <= n) return mul_work_size(an, bn);
   if (bn < kMulloKaratsubaThreshold) return 0;
-  if (bn >= kMulloNttThreshold) return ntt_mul_work_size(n, an, bn);
+  if (bn >= mullo_ntt_threshold()) return ntt_mul_work_size(n, an, bn);
   if (bn < n) {
     const std::size_t top = an - (n - bn);
     return std::max(mul_work_size(n - bn, bn), bn + mullo_work_size(top, bn, bn));
@@ -137,7 +138,7 @@ void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::siz
     zero(r + an + bn, n - an - bn);
   } else if (bn < kMulloKaratsubaThreshold) {
     mullo_basecase(r, a, an, b, bn, n);
-  } else if (bn >= kMulloNttThreshold) {
+  } else if (bn >= mullo_ntt_threshold()) {
     ntt_mul(r, n, a, an, b, bn, work);
   } else if (bn < n) {
     // The low n - bn limbs of a times all of b fill r exactly; the rest of a

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "number/mul_internal.h"
+#include "number/ntt_vector.h"
 
 namespace limb::detail {
 
@@ -240,16 +241,25 @@ std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::
 
 }  // namespace
 
-std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
+std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
   return convolve_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
 }
 
-void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-             std::size_t bn, Scratch work) {
+void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                    std::size_t bn, Scratch work) {
   an = std::min(an, rn);  // limbs at rn and above cannot reach the result
   bn = std::min(bn, rn);
   const std::size_t N = transform_length(an, bn);  // >= an + bn >= rn
   convolve_three_primes(r, rn, N, a, an, b, bn, work);
+}
+
+std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
+  return ntt_mul_path_work_size(best_transform_path(), rn, an, bn);
+}
+
+void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+             std::size_t bn, Scratch work) {
+  ntt_mul_path(best_transform_path(), r, rn, a, an, b, bn, work);
 }
 
 std::size_t ntt_mul_wrap_work_size(std::size_t N) { return convolve_work_size(N, N); }

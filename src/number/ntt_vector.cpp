@@ -1,0 +1,807 @@
+// The transform product in AVX-512 IFMA lanes, and the run-time choice of
+// transform path.
+//
+// Shape of the work: the operands are cut into seven-byte coefficients,
+// reduced modulo one prime at a time and transformed in eight-lane vectors.
+// The transform has the shape of the scalar one in mul_ntt.cpp: decimation
+// in frequency forward with one twiddle per block, T[k] = w^bitrev(k) read
+// from a table of N/2 entries, and its mirror backward, so no permutation
+// pass is needed. A length of 3 2^k starts with a radix-3 step into three
+// cyclic transforms of 2^k points (see fwd_radix3). Two levels go together in each pass over memory
+// (radix 4), and blocks of up to kLeaf points are finished depth first while they sit in the cache.
+// The last three levels pair coefficients within a group of eight, which a vector cannot do lane
+// against lane; so each 64-point chunk is transposed (8 x 8) for them, and the forward transform
+// leaves it transposed: the pointwise product does not care about order, and the backward transform
+// starts from the same layout and transposes back.
+//
+// Arithmetic: residues stay below 4p < 2^52 inside the transforms and are
+// reduced fully where they leave them (p < 2^50). Products by a twiddle use
+// Shoup's method with the table's companion floor(w 2^52 / p): three 52-bit
+// multiply-adds give x w mod p within [0, 2p). The pointwise product, where
+// neither factor is known in advance, is a 52-bit Montgomery product.
+//
+// The inverse table needs no powers of its own: w^-bitrev(k) = -T[3s-1-k]
+// for k in [s, 2s), so each octave of the forward table, reversed and
+// negated, is the backward one (and the companion of p - w is
+// 2^52 - 1 - the companion of w).
+#include "number/ntt_vector.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "number/mul_internal.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define FWCALC_HAVE_IFMA 1
+// GCC 12's AVX-512 intrinsics start many results from a deliberately
+// undefined register (`__Y = __Y`), which its own uninitialized-value
+// checks then report at every inlined use.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+namespace limb::detail {
+
+#ifdef FWCALC_HAVE_IFMA
+namespace {
+
+using u64 = std::uint64_t;
+
+#define FWCALC_IFMA \
+  __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512ifma,avx512vbmi")))
+
+bool detect_ifma() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27))) return false;  // OSXSAVE
+  unsigned lo, hi;
+  asm("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  // The operating system must save the SSE, AVX, opmask and all 512-bit
+  // register state, or the registers are unusable whatever cpuid says.
+  if ((lo & 0xE6) != 0xE6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  const bool f = b & (1u << 16), dq = b & (1u << 17), ifma = b & (1u << 21), bw = b & (1u << 30),
+             vl = b & (1u << 31), vbmi = c & (1u << 1);
+  return f && dq && ifma && bw && vl && vbmi;
+}
+
+// Asked once, before main, like the ADX check: the answer cannot change.
+// (Not a function-local static: its guard would pull the exception
+// machinery into the statically linked runtime.)
+const bool kIfmaAvailable = detect_ifma();
+
+constexpr u64 kMask52 = (u64{1} << 52) - 1;
+// Each prime is c 3 2^27 + 1 just below 2^50, ascending: transforms of
+// 2^k and 3 2^k points up to k = 27, and x0 < p0 needs no reduction for the
+// other two. The generators generate each prime's whole group.
+constexpr int kMaxLog = 27;
+constexpr u64 kPrime[3] = {1125892793303041ull, 1125896819834881ull, 1125897625141249ull};
+constexpr u64 kGenerator[3] = {17, 14, 29};
+// Blocks up to this many points are transformed level by level.
+constexpr std::size_t kLeaf = 4096;
+
+constexpr u64 mul_mod(u64 a, u64 b, u64 p) {
+  return static_cast<u64>(static_cast<dlimb_t>(a) * b % p);
+}
+constexpr u64 pow_mod(u64 b, u64 e, u64 p) {
+  u64 r = 1;
+  for (; e; e >>= 1) {
+    if (e & 1) r = mul_mod(r, b, p);
+    b = mul_mod(b, b, p);
+  }
+  return r;
+}
+constexpr u64 inv_mod(u64 a, u64 p) { return pow_mod(a % p, p - 2, p); }
+// Shoup's companion of w < p: floor(w 2^52 / p).
+constexpr u64 companion(u64 w, u64 p) {
+  return static_cast<u64>((static_cast<dlimb_t>(w) << 52) / p);
+}
+constexpr u64 inverse_mod_2_52(u64 p) {
+  u64 x = p;  // right to 3 bits for odd p; each step doubles that
+  for (int i = 0; i < 5; ++i) x *= 2 - p * x;
+  return x & kMask52;
+}
+
+static_assert(kPrime[0] < kPrime[1] && kPrime[1] < kPrime[2] && kPrime[2] < (u64{1} << 50) &&
+              kPrime[0] > (u64{1} << 49));
+static_assert((kPrime[0] - 1) % (u64{3} << kMaxLog) == 0 &&
+              (kPrime[1] - 1) % (u64{3} << kMaxLog) == 0 &&
+              (kPrime[2] - 1) % (u64{3} << kMaxLog) == 0);
+
+// Garner's constants: x = x0 + p0 (y1 + p1 y2).
+constexpr u64 kInvP0ModP1 = inv_mod(kPrime[0], kPrime[1]);
+constexpr u64 kP0ModP2 = kPrime[0];
+constexpr u64 kInvP0P1ModP2 = inv_mod(mul_mod(kPrime[0], kPrime[1], kPrime[2]), kPrime[2]);
+
+// Transform length and coefficient counts of one product. N is 2^k or
+// 3 2^k, whichever fits closer: the waste of padding to a power of two,
+// up to half the work, drops to a third at most. M = N or N / 3 is the
+// length of the power-of-two transforms.
+struct Plan {
+  std::size_t ca, cb, cr, N, M;
+};
+
+Plan make_plan(std::size_t rn, std::size_t an, std::size_t bn) {
+  an = std::min(an, rn);  // limbs at rn and above cannot reach the result
+  bn = std::min(bn, rn);
+  Plan pl;
+  pl.cr = (8 * rn + 6) / 7;
+  pl.ca = std::min((8 * an + 6) / 7, pl.cr);
+  pl.cb = std::min((8 * bn + 6) / 7, pl.cr);
+  const std::size_t need = std::max(pl.ca + pl.cb - 1, pl.cr);
+  std::size_t pow2 = 64;
+  while (pow2 < need) pow2 *= 2;
+  pl.N = pl.M = pow2;
+  if (pow2 >= 256 && 3 * (pow2 / 4) >= need) pl.N = 3 * (pl.M = pow2 / 4);
+  return pl;
+}
+
+std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+struct Ctx {
+  __m512i p, negp, p2;
+  u64 prime;
+};
+
+FWCALC_IFMA inline __m512i reduce(__m512i x, __m512i p) {  // [0, 2p) -> [0, p)
+  return _mm512_min_epu64(x, _mm512_sub_epi64(x, p));
+}
+FWCALC_IFMA inline __m512i add_mod(__m512i x, __m512i y, __m512i p) {
+  return reduce(_mm512_add_epi64(x, y), p);
+}
+FWCALC_IFMA inline __m512i sub_mod(__m512i x, __m512i y, __m512i p) {
+  return reduce(_mm512_add_epi64(_mm512_sub_epi64(x, y), p), p);
+}
+// x w mod p within [0, 2p), for x < 2^52, w < p, wq = floor(w 2^52 / p):
+// q = floor(x wq / 2^52) is the quotient or one short, and x w - q p is
+// found from the low 52 bits alone, negp = 2^52 - p adding -q p.
+FWCALC_IFMA inline __m512i mul_shoup(__m512i x, __m512i w, __m512i wq, __m512i negp) {
+  const __m512i z = _mm512_setzero_si512();
+  const __m512i q = _mm512_madd52hi_epu64(z, x, wq);
+  __m512i r = _mm512_madd52lo_epu64(z, x, w);
+  r = _mm512_madd52lo_epu64(r, q, negp);
+  return _mm512_and_si512(r, _mm512_set1_epi64(kMask52));
+}
+
+// The butterflies reduce lazily (Harvey's bounds): the forward one takes
+// and gives values below 4p, the backward one below 2p, which leaves
+// every multiplier input below 2^52 and saves four instructions in
+// thirteen. c.p2 is 2p.
+FWCALC_IFMA inline void fwd_bfly(__m512i& x, __m512i& y, __m512i w, __m512i wq, const Ctx& c) {
+  const __m512i t = mul_shoup(y, w, wq, c.negp);  // below 2p
+  const __m512i u = reduce(x, c.p2);              // below 2p
+  x = _mm512_add_epi64(u, t);
+  y = _mm512_add_epi64(_mm512_sub_epi64(u, t), c.p2);
+}
+
+FWCALC_IFMA inline void inv_bfly(__m512i& x, __m512i& y, __m512i w, __m512i wq, const Ctx& c) {
+  const __m512i u = x, v = y;
+  x = reduce(_mm512_add_epi64(u, v), c.p2);
+  const __m512i d = _mm512_add_epi64(_mm512_sub_epi64(u, v), c.p2);  // below 4p
+  y = mul_shoup(d, w, wq, c.negp);
+}
+
+// [0, 4p) -> [0, p)
+FWCALC_IFMA inline __m512i reduce4(__m512i x, const Ctx& c) { return reduce(reduce(x, c.p2), c.p); }
+
+FWCALC_IFMA inline __m512i ld(const u64* p) { return _mm512_load_si512(p); }
+FWCALC_IFMA inline void st(u64* p, __m512i v) { _mm512_store_si512(p, v); }
+
+// a[i..i + 8), or zeros from `valid` on (valid a multiple of 8).
+FWCALC_IFMA inline __m512i load_or_zero(const u64* a, std::size_t i, std::size_t valid) {
+  return i < valid ? ld(a + i) : _mm512_setzero_si512();
+}
+
+struct Table {
+  u64* w;   // w[k] = root^bitrev(k)
+  u64* wq;  // companion(w[k])
+};
+
+// Block of 2 len points at a, one level, twiddle number k.
+FWCALC_IFMA void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+  const __m512i w = _mm512_set1_epi64(t.w[k]), wq = _mm512_set1_epi64(t.wq[k]);
+  for (std::size_t j = 0; j < len; j += 8) {
+    __m512i x = ld(a + j), y = ld(a + j + len);
+    fwd_bfly(x, y, w, wq, c);
+    st(a + j, x);
+    st(a + j + len, y);
+  }
+}
+
+FWCALC_IFMA void inv_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+  const __m512i w = _mm512_set1_epi64(t.w[k]), wq = _mm512_set1_epi64(t.wq[k]);
+  for (std::size_t j = 0; j < len; j += 8) {
+    __m512i x = ld(a + j), y = ld(a + j + len);
+    inv_bfly(x, y, w, wq, c);
+    st(a + j, x);
+    st(a + j + len, y);
+  }
+}
+
+// Block of 4 m points at a, two levels: the block is number k at the upper
+// level, its halves 2k and 2k + 1 at the lower. Points from `valid` on are
+// taken as zero, unread.
+FWCALC_IFMA void fwd_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                            std::size_t valid = SIZE_MAX) {
+  const __m512i w1 = _mm512_set1_epi64(t.w[k]), q1 = _mm512_set1_epi64(t.wq[k]);
+  const __m512i w2 = _mm512_set1_epi64(t.w[2 * k]), q2 = _mm512_set1_epi64(t.wq[2 * k]);
+  const __m512i w3 = _mm512_set1_epi64(t.w[2 * k + 1]), q3 = _mm512_set1_epi64(t.wq[2 * k + 1]);
+  for (std::size_t j = 0; j < m; j += 8) {
+    __m512i x0 = load_or_zero(a, j, valid), x1 = load_or_zero(a, j + m, valid),
+            x2 = load_or_zero(a, j + 2 * m, valid), x3 = load_or_zero(a, j + 3 * m, valid);
+    fwd_bfly(x0, x2, w1, q1, c);
+    fwd_bfly(x1, x3, w1, q1, c);
+    fwd_bfly(x0, x1, w2, q2, c);
+    fwd_bfly(x2, x3, w3, q3, c);
+    st(a + j, x0);
+    st(a + j + m, x1);
+    st(a + j + 2 * m, x2);
+    st(a + j + 3 * m, x3);
+  }
+}
+
+FWCALC_IFMA void inv_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+  const __m512i w1 = _mm512_set1_epi64(t.w[k]), q1 = _mm512_set1_epi64(t.wq[k]);
+  const __m512i w2 = _mm512_set1_epi64(t.w[2 * k]), q2 = _mm512_set1_epi64(t.wq[2 * k]);
+  const __m512i w3 = _mm512_set1_epi64(t.w[2 * k + 1]), q3 = _mm512_set1_epi64(t.wq[2 * k + 1]);
+  for (std::size_t j = 0; j < m; j += 8) {
+    __m512i x0 = ld(a + j), x1 = ld(a + j + m), x2 = ld(a + j + 2 * m), x3 = ld(a + j + 3 * m);
+    inv_bfly(x0, x1, w2, q2, c);
+    inv_bfly(x2, x3, w3, q3, c);
+    inv_bfly(x0, x2, w1, q1, c);
+    inv_bfly(x1, x3, w1, q1, c);
+    st(a + j, x0);
+    st(a + j + m, x1);
+    st(a + j + 2 * m, x2);
+    st(a + j + 3 * m, x3);
+  }
+}
+
+// r[i][l] <-> r[l][i]: three rounds, each swapping one bit of the register
+// number with the same bit of the lane number.
+FWCALC_IFMA inline void transpose8(__m512i* r) {
+  for (int i = 0; i < 8; i += 2) {
+    const __m512i x = r[i], y = r[i + 1];
+    r[i] = _mm512_unpacklo_epi64(x, y);
+    r[i + 1] = _mm512_unpackhi_epi64(x, y);
+  }
+  const __m512i lo2 = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+  const __m512i hi2 = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+  for (int i : {0, 1, 4, 5}) {
+    const __m512i x = r[i], y = r[i + 2];
+    r[i] = _mm512_permutex2var_epi64(x, lo2, y);
+    r[i + 2] = _mm512_permutex2var_epi64(x, hi2, y);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const __m512i x = r[i], y = r[i + 4];
+    r[i] = _mm512_shuffle_i64x2(x, y, 0x44);
+    r[i + 4] = _mm512_shuffle_i64x2(x, y, 0xEE);
+  }
+}
+
+// The twiddles of the last three levels for 64-point chunk number ch, lane g
+// standing for the chunk's group of eight points g: level 4 uses
+// T[8 ch + g]; level 2 T[16 ch + 2 g + h] for h = 0, 1; level 1
+// T[32 ch + 4 g + m] for m = 0..3.
+struct TailTwiddles {
+  __m512i w4, q4, w2[2], q2[2], w1[4], q1[4];
+};
+
+// out[0] = the even entries of v[0..16), out[1] the odd.
+FWCALC_IFMA inline void split2(const u64* v, __m512i* out) {
+  const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  const __m512i a = ld(v), b = ld(v + 8);
+  out[0] = _mm512_permutex2var_epi64(a, even, b);
+  out[1] = _mm512_permutex2var_epi64(a, odd, b);
+}
+
+// out[m] = the entries 4 i + m of v[0..32).
+FWCALC_IFMA inline void split4(const u64* v, __m512i* out) {
+  const __m512i even = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odd = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  __m512i lo[2], hi[2];
+  split2(v, lo);
+  split2(v + 16, hi);
+  out[0] = _mm512_permutex2var_epi64(lo[0], even, hi[0]);
+  out[2] = _mm512_permutex2var_epi64(lo[0], odd, hi[0]);
+  out[1] = _mm512_permutex2var_epi64(lo[1], even, hi[1]);
+  out[3] = _mm512_permutex2var_epi64(lo[1], odd, hi[1]);
+}
+
+FWCALC_IFMA inline void tail_twiddles(TailTwiddles& z, const u64* w, const u64* wq,
+                                      std::size_t ch) {
+  z.w4 = ld(w + 8 * ch);
+  z.q4 = ld(wq + 8 * ch);
+  split2(w + 16 * ch, z.w2);
+  split2(wq + 16 * ch, z.q2);
+  split4(w + 32 * ch, z.w1);
+  split4(wq + 32 * ch, z.q1);
+}
+
+FWCALC_IFMA void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  tail_twiddles(z, t.w, t.wq, ch);
+  __m512i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = ld(a + 8 * i);
+  transpose8(r);  // r[j] lane g = point 8 g + j
+  for (int j = 0; j < 4; ++j) fwd_bfly(r[j], r[j + 4], z.w4, z.q4, c);
+  for (int j : {0, 1}) fwd_bfly(r[j], r[j + 2], z.w2[0], z.q2[0], c);
+  for (int j : {4, 5}) fwd_bfly(r[j], r[j + 2], z.w2[1], z.q2[1], c);
+  for (int m = 0; m < 4; ++m) fwd_bfly(r[2 * m], r[2 * m + 1], z.w1[m], z.q1[m], c);
+  for (int i = 0; i < 8; ++i) st(a + 8 * i, r[i]);  // left transposed
+}
+
+FWCALC_IFMA void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  tail_twiddles(z, t.w, t.wq, ch);
+  __m512i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = ld(a + 8 * i);
+  for (int m = 0; m < 4; ++m) inv_bfly(r[2 * m], r[2 * m + 1], z.w1[m], z.q1[m], c);
+  for (int j : {0, 1}) inv_bfly(r[j], r[j + 2], z.w2[0], z.q2[0], c);
+  for (int j : {4, 5}) inv_bfly(r[j], r[j + 2], z.w2[1], z.q2[1], c);
+  for (int j = 0; j < 4; ++j) inv_bfly(r[j], r[j + 4], z.w4, z.q4, c);
+  transpose8(r);
+  for (int i = 0; i < 8; ++i) st(a + 8 * i, r[i]);
+}
+
+// The n-point block a (n >= 64), block number k of its level, so that its
+// first point is point k n of the whole transform.
+FWCALC_IFMA void fwd_leaf(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  const std::size_t base = k * n;
+  std::size_t len = n / 2;
+  for (; len >= 16; len /= 4) {
+    for (std::size_t s = 0; s < n; s += 2 * len)
+      fwd_radix4(a + s, len / 2, (base + s) / (2 * len), t, c);
+  }
+  if (len == 8) {
+    for (std::size_t s = 0; s < n; s += 16) fwd_radix2(a + s, 8, (base + s) / 16, t, c);
+  }
+  for (std::size_t s = 0; s < n; s += 64) fwd_tail(a + s, (base + s) / 64, t, c);
+}
+
+FWCALC_IFMA void inv_leaf(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  const std::size_t base = k * n;
+  for (std::size_t s = 0; s < n; s += 64) inv_tail(a + s, (base + s) / 64, t, c);
+  std::size_t len = 8;
+  if (__builtin_ctzll(n) % 2 == 0) {  // an odd count of levels from 8 to n / 2
+    for (std::size_t s = 0; s < n; s += 16) inv_radix2(a + s, 8, (base + s) / 16, t, c);
+    len = 16;
+  }
+  for (; len < n; len *= 4) {
+    for (std::size_t s = 0; s < n; s += 4 * len)
+      inv_radix4(a + s, len, (base + s) / (4 * len), t, c);
+  }
+}
+
+FWCALC_IFMA void forward(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  if (n <= kLeaf) {
+    fwd_leaf(a, n, k, t, c);
+    return;
+  }
+  fwd_radix4(a, n / 4, k, t, c);
+  for (std::size_t q = 0; q < 4; ++q) forward(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+}
+
+FWCALC_IFMA void inverse(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  if (n <= kLeaf) {
+    inv_leaf(a, n, k, t, c);
+    return;
+  }
+  for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+  inv_radix4(a, n / 4, k, t, c);
+}
+
+// t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
+// and the companions.
+FWCALC_IFMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
+  t.w[0] = 1;
+  for (std::size_t s = 1; s < half; s *= 2) {
+    const u64 step = pow_mod(root, half / (2 * s), p);
+    if (s < 8) {
+      for (std::size_t j = 0; j < s; ++j) t.w[s + j] = mul_mod(t.w[j], step, p);
+      continue;
+    }
+    const __m512i w = _mm512_set1_epi64(step), wq = _mm512_set1_epi64(companion(step, p));
+    for (std::size_t j = 0; j < s; j += 8) {
+      st(t.w + s + j, reduce(mul_shoup(ld(t.w + j), w, wq, c.negp), c.p));
+    }
+  }
+  // floor(w 2^52 / p) from mu = floor(2^101 / p) < 2^52: the estimate
+  // floor(w mu / 2^49) falls short by at most 2, and the remainder
+  // w 2^52 - q p (below 3p < 2^52, so its low 52 bits are all of it) says
+  // by how much.
+  const __m512i mu = _mm512_set1_epi64(static_cast<long long>((dlimb_t{1} << 101) / p));
+  const __m512i twop = _mm512_add_epi64(c.p, c.p), one = _mm512_set1_epi64(1);
+  const __m512i z = _mm512_setzero_si512();
+  for (std::size_t k = 0; k < half; k += 8) {
+    const __m512i w = ld(t.w + k);
+    const __m512i hi = _mm512_madd52hi_epu64(z, w, mu), lo = _mm512_madd52lo_epu64(z, w, mu);
+    __m512i q = _mm512_or_si512(_mm512_slli_epi64(hi, 3), _mm512_srli_epi64(lo, 49));
+    const __m512i d = _mm512_madd52lo_epu64(z, q, c.negp);
+    q = _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, c.p), q, one);
+    q = _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, twop), q, one);
+    st(t.wq + k, q);
+  }
+}
+
+// Forward table to backward table, in place (see the top of the file).
+void flip_table(const Table& t, std::size_t half, u64 p) {
+  for (std::size_t s = 1; s < half; s *= 2) {
+    std::reverse(t.w + s, t.w + 2 * s);
+    std::reverse(t.wq + s, t.wq + 2 * s);
+  }
+  for (std::size_t k = 1; k < half; ++k) {
+    t.w[k] = p - t.w[k];
+    t.wq[k] = kMask52 - t.wq[k];
+  }
+}
+
+// f[0..n) = the seven-byte coefficients of the first `bytes` bytes at src,
+// reduced mod p, count of them, then zeros.
+FWCALC_IFMA void load_coefficients(u64* f, std::size_t n, const limb_t* a, std::size_t bytes,
+                                   std::size_t count, u64 p, const Ctx& c) {
+  n = std::min(n, round8(count));  // the transform's first pass reads no further
+  const auto* src = reinterpret_cast<const unsigned char*>(a);
+  // Byte b < 7 of lane l comes from byte 7 l + b; byte 7 is cleared.
+  alignas(64) unsigned char idx_bytes[64];
+  for (int l = 0; l < 8; ++l) {
+    for (int b = 0; b < 8; ++b)
+      idx_bytes[8 * l + b] = static_cast<unsigned char>(7 * l + (b < 7 ? b : 0));
+  }
+  const __m512i idx = _mm512_load_si512(idx_bytes);
+  const __mmask64 keep = 0x7F7F7F7F7F7F7F7Full;
+  // x < 2^56: q = floor((x >> 4) floor(2^56 / p) / 2^52) is at most one
+  // short of floor(x / p), so x - q p < 2p.
+  const __m512i mu = _mm512_set1_epi64(static_cast<long long>((u64{1} << 56) / p));
+  const __m512i mask = _mm512_set1_epi64(kMask52), z = _mm512_setzero_si512();
+  std::size_t i = 0;
+  for (; i + 8 <= count && 7 * i + 64 <= bytes; i += 8) {
+    const __m512i x = _mm512_maskz_permutexvar_epi8(keep, idx, _mm512_loadu_si512(src + 7 * i));
+    const __m512i q = _mm512_madd52hi_epu64(z, _mm512_srli_epi64(x, 4), mu);
+    const __m512i r = _mm512_madd52lo_epu64(_mm512_and_si512(x, mask), q, c.negp);
+    st(f + i, reduce(_mm512_and_si512(r, mask), c.p));
+  }
+  for (; i < count; ++i) {
+    u64 x = 0;
+    if (7 * i < bytes) std::memcpy(&x, src + 7 * i, std::min<std::size_t>(7, bytes - 7 * i));
+    f[i] = x % p;
+  }
+  std::fill(f + count, f + n, u64{0});
+}
+
+// x y / 2^52 mod p, fully reduced, for x < 2^52 and y < p (so that
+// x y < 2^52 p): m p agrees with x y in the low 52 bits, and
+// (x y - m p) / 2^52 = hi - mh lies in (-p, p).
+FWCALC_IFMA inline __m512i mont_mul(__m512i x, __m512i y, __m512i pinv, const Ctx& c) {
+  const __m512i z = _mm512_setzero_si512();
+  const __m512i lo = _mm512_madd52lo_epu64(z, x, y), hi = _mm512_madd52hi_epu64(z, x, y);
+  const __m512i m = _mm512_madd52lo_epu64(z, lo, pinv);
+  const __m512i mh = _mm512_madd52hi_epu64(z, m, c.p);
+  return reduce(_mm512_add_epi64(_mm512_sub_epi64(hi, mh), c.p), c.p);
+}
+
+// f = f g / n mod p, by a Montgomery product (which divides by 2^52) and a
+// product with 2^52 / n.
+FWCALC_IFMA void pointwise(u64* f, const u64* g, std::size_t n, u64 p, const Ctx& c) {
+  const u64 scale = mul_mod(pow_mod(2, 52, p), inv_mod(n % p, p), p);
+  const __m512i sc = _mm512_set1_epi64(scale), scq = _mm512_set1_epi64(companion(scale, p));
+  const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
+  for (std::size_t j = 0; j < n; j += 8) {
+    const __m512i x = reduce4(ld(f + j), c), y = reduce4(ld(g + j), c);
+    st(f + j, reduce(mul_shoup(mont_mul(x, y, pinv, c), sc, scq, c.negp), c.p));
+  }
+}
+
+// Powers root^(e j) 2^52 mod p for the lanes j = j0 .. j0 + 7, advanced
+// eight at a time: the twists of the radix-3 step, in the form mont_mul
+// wants, without a table.
+struct TwistPowers {
+  __m512i v, step, stepq;
+};
+
+FWCALC_IFMA TwistPowers twist_powers(u64 root, u64 e, u64 p) {
+  alignas(64) u64 first[8];
+  const u64 re = pow_mod(root, e, p), mont_one = pow_mod(2, 52, p);
+  for (u64 l = 0, x = mont_one; l < 8; ++l, x = mul_mod(x, re, p)) first[l] = x;
+  const u64 step = pow_mod(re, 8, p);
+  return {_mm512_loadu_si512(first), _mm512_set1_epi64(static_cast<long long>(step)),
+          _mm512_set1_epi64(static_cast<long long>(companion(step, p)))};
+}
+
+FWCALC_IFMA inline __m512i next(TwistPowers& t, const Ctx& c) {
+  const __m512i v = t.v;
+  t.v = reduce(mul_shoup(v, t.step, t.stepq, c.negp), c.p);
+  return v;
+}
+
+// The top step of a 3M-point transform: X^3M - 1 splits into
+// X^M - omega^r for the cube roots of unity omega^r, r = 0, 1, 2; block r
+// becomes f mod X^M - omega^r = sum_s omega^(rs) f_s (f_s the thirds of f),
+// twisted by root^(rj) at coefficient j (root of order 3M, root^M = omega)
+// into a plain cyclic convolution of M points. omega^2 = -1 - omega saves
+// products: y1 = x0 - x2 + omega (x1 - x2), y2 = x0 - x1 - omega (x1 - x2).
+// Values in and out below p.
+FWCALC_IFMA void fwd_radix3(u64* f, std::size_t M, std::size_t valid, u64 root, u64 p,
+                            const Ctx& c) {
+  const u64 omega = pow_mod(root, M, p);
+  const __m512i om = _mm512_set1_epi64(omega), omq = _mm512_set1_epi64(companion(omega, p));
+  const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
+  TwistPowers t1 = twist_powers(root, 1, p), t2 = twist_powers(root, 2, p);
+  for (std::size_t j = 0; j < M; j += 8) {
+    const __m512i x0 = load_or_zero(f, j, valid), x1 = load_or_zero(f, M + j, valid),
+                  x2 = load_or_zero(f, 2 * M + j, valid);
+    const __m512i t = reduce(mul_shoup(sub_mod(x1, x2, c.p), om, omq, c.negp), c.p);
+    st(f + j, add_mod(add_mod(x0, x1, c.p), x2, c.p));
+    st(f + M + j, mont_mul(add_mod(sub_mod(x0, x2, c.p), t, c.p), next(t1, c), pinv, c));
+    st(f + 2 * M + j, mont_mul(sub_mod(sub_mod(x0, x1, c.p), t, c.p), next(t2, c), pinv, c));
+  }
+}
+
+// Its inverse, but for the factor 3 (which the pointwise product divides
+// out): untwist, then x_s = sum_r omega^(-rs) y_r. Values in below 2p
+// (from the backward transforms), out below p.
+FWCALC_IFMA void inv_radix3(u64* f, std::size_t M, u64 root, u64 p, const Ctx& c) {
+  const u64 inv_root = inv_mod(root, p), v = pow_mod(inv_root, M, p);
+  const __m512i om = _mm512_set1_epi64(v), omq = _mm512_set1_epi64(companion(v, p));
+  const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
+  TwistPowers t1 = twist_powers(inv_root, 1, p), t2 = twist_powers(inv_root, 2, p);
+  for (std::size_t j = 0; j < M; j += 8) {
+    const __m512i y0 = reduce(ld(f + j), c.p);
+    const __m512i y1 = mont_mul(ld(f + M + j), next(t1, c), pinv, c);
+    const __m512i y2 = mont_mul(ld(f + 2 * M + j), next(t2, c), pinv, c);
+    const __m512i t = reduce(mul_shoup(sub_mod(y1, y2, c.p), om, omq, c.negp), c.p);
+    st(f + j, add_mod(add_mod(y0, y1, c.p), y2, c.p));
+    st(f + M + j, add_mod(sub_mod(y0, y2, c.p), t, c.p));
+    st(f + 2 * M + j, sub_mod(sub_mod(y0, y1, c.p), t, c.p));
+  }
+}
+
+// The forward transform of N = M or 3M points; root has order N.
+// The forward transform of N = M or 3M points; root has order N. Only
+// x[0..valid) has been written (valid a multiple of 8): the rest is zero,
+// which the first pass supplies rather than reading.
+FWCALC_IFMA void transform(u64* x, std::size_t N, std::size_t M, std::size_t valid, u64 root,
+                           const Table& t, const Ctx& c) {
+  if (N != M) {
+    fwd_radix3(x, M, valid, root, c.prime, c);
+  } else if (N > kLeaf) {
+    fwd_radix4(x, N / 4, 0, t, c, valid);
+    for (std::size_t q = 0; q < 4; ++q) forward(x + q * (N / 4), N / 4, q, t, c);
+    return;
+  } else {
+    std::fill(x + valid, x + N, u64{0});
+  }
+  for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
+}
+
+FWCALC_IFMA Ctx make_ctx(u64 p) {
+  return {_mm512_set1_epi64(static_cast<long long>(p)),
+          _mm512_set1_epi64(static_cast<long long>((u64{1} << 52) - p)),
+          _mm512_set1_epi64(static_cast<long long>(2 * p)), p};
+}
+
+// The first prime's residues wait in the result, seven bytes each (they
+// are below 2^50), which spares the scratch a third array. Coefficient k
+// takes bytes [7k, 7k + 7); 7 cr bytes may pass the end of r by a few, so
+// the last one is kept aside.
+FWCALC_IFMA u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
+  auto* dst = reinterpret_cast<unsigned char*>(r);
+  alignas(64) unsigned char idx_bytes[64];  // lane l's low seven bytes to 7 l
+  for (int i = 0; i < 64; ++i)
+    idx_bytes[i] = static_cast<unsigned char>(i < 56 ? i / 7 * 8 + i % 7 : 0);
+  const __m512i idx = _mm512_load_si512(idx_bytes);
+  std::size_t k = 0;
+  for (; k + 8 < cr; k += 8) {
+    _mm512_mask_storeu_epi8(dst + 7 * k, (__mmask64{1} << 56) - 1,
+                            _mm512_permutexvar_epi8(idx, ld(x + k)));
+  }
+  for (; k + 1 < cr; ++k) std::memcpy(dst + 7 * k, &x[k], 7);
+  return x[cr - 1];
+}
+
+// Residue k of those parked by park_residues (k < cr - 1, so that the
+// eight bytes read end within r: 7 k + 8 <= 7 cr - 6 <= 8 rn).
+inline u64 parked(const limb_t* r, std::size_t k) {
+  u64 x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char*>(r) + 7 * k, 8);
+  return x & ((u64{1} << 56) - 1);
+}
+
+struct GarnerConstants {
+  Ctx c1, c2;
+  __m512i a1, a1q, b2, b2q, c2m, c2q;
+};
+
+// Garner's digits of eight coefficients from residues x0, r1[0..8), f[0..8)
+// (fully reduced): y1 into r1, y2 into f, the coefficient being
+// x0 + p0 (y1 + p1 y2).
+FWCALC_IFMA inline void garner8(__m512i x0, u64* r1, u64* f, const GarnerConstants& g) {
+  const Ctx &c1 = g.c1, &c2 = g.c2;
+  const __m512i y1 = reduce(mul_shoup(sub_mod(ld(r1), x0, c1.p), g.a1, g.a1q, c1.negp), c1.p);
+  __m512i e = sub_mod(ld(f), x0, c2.p);
+  e = sub_mod(e, reduce(mul_shoup(y1, g.b2, g.b2q, c2.negp), c2.p), c2.p);
+  st(r1, y1);
+  st(f, reduce(mul_shoup(e, g.c2m, g.c2q, c2.negp), c2.p));
+}
+
+FWCALC_IFMA inline __m512i bcast(u64 x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
+
+// Garner's digits of coefficients k < cr (cr rounded up to 8 fits r1 and
+// f), the first residues parked in r with the last one aside.
+FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
+  GarnerConstants g;
+  g.c1 = make_ctx(kPrime[1]);
+  g.c2 = make_ctx(kPrime[2]);
+  g.a1 = bcast(kInvP0ModP1);
+  g.a1q = bcast(companion(kInvP0ModP1, kPrime[1]));
+  g.b2 = bcast(kP0ModP2);
+  g.b2q = bcast(companion(kP0ModP2, kPrime[2]));
+  g.c2m = bcast(kInvP0P1ModP2);
+  g.c2q = bcast(companion(kInvP0P1ModP2, kPrime[2]));
+  alignas(64) unsigned char idx_bytes[64];  // bytes 7 l .. 7 l + 6 to lane l
+  for (int l = 0; l < 8; ++l) {
+    for (int b = 0; b < 8; ++b)
+      idx_bytes[8 * l + b] = static_cast<unsigned char>(7 * l + (b < 7 ? b : 0));
+  }
+  const __m512i idx = _mm512_load_si512(idx_bytes);
+  const auto* src = reinterpret_cast<const unsigned char*>(r);
+  std::size_t k = 0;
+  for (; k + 8 < cr; k += 8) {
+    const __m512i packed = _mm512_maskz_loadu_epi8((__mmask64{1} << 56) - 1, src + 7 * k);
+    garner8(_mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, idx, packed), r1 + k, f + k, g);
+  }
+  for (; k < cr; k += 8) {
+    alignas(64) u64 x0[8];
+    for (std::size_t l = 0; l < 8; ++l) {
+      x0[l] = k + l + 1 < cr ? parked(r, k + l) : k + l + 1 == cr ? last : 0;
+    }
+    garner8(ld(x0), r1 + k, f + k, g);
+  }
+}
+
+// r[0..rn) = the coefficients k < cr at 56 k bits with their carries;
+// the last coefficient is the only one that reaches past 8 rn bytes. Each
+// write of eight bytes covers the first byte of the next parked residue,
+// so that one is read before.
+void join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr) {
+  auto* dst = reinterpret_cast<unsigned char*>(r);
+  const std::size_t bytes = 8 * rn;
+  u64 a0 = 0, a1 = 0, a2 = 0;  // the carry into coefficient k, three limbs
+  u64 next = cr > 1 ? parked(r, 0) : last;
+  for (std::size_t k = 0; k < cr; ++k) {
+    const u64 x0 = next;
+    next = k + 2 < cr ? parked(r, k + 1) : last;
+    const dlimb_t u = static_cast<dlimb_t>(kPrime[1]) * y2[k] + y1[k];  // below 2^100
+    const dlimb_t lo = static_cast<dlimb_t>(kPrime[0]) * static_cast<u64>(u) + x0;
+    const dlimb_t hi = static_cast<dlimb_t>(kPrime[0]) * static_cast<u64>(u >> 64);
+    dlimb_t s = static_cast<dlimb_t>(a0) + static_cast<u64>(lo);
+    a0 = static_cast<u64>(s);
+    s = (s >> 64) + a1 + static_cast<u64>(lo >> 64) + static_cast<u64>(hi);
+    a1 = static_cast<u64>(s);
+    a2 += static_cast<u64>(hi >> 64) + static_cast<u64>(s >> 64);
+    const std::size_t at = 7 * k;
+    std::memcpy(dst + at, &a0, std::min<std::size_t>(8, bytes - at));
+    a0 = (a0 >> 56) | (a1 << 8);
+    a1 = (a1 >> 56) | (a2 << 8);
+    a2 >>= 56;
+  }
+}
+
+FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                          const limb_t* b, std::size_t bn, Scratch work) {
+  const Plan pl = make_plan(rn, an, bn);
+  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
+  const bool square = a == b && an == bn;
+  an = std::min(an, rn);
+  bn = std::min(bn, rn);
+  // Vector loads and stores want 64-byte alignment; the caller's scratch
+  // is only limb-aligned, so up to 7 limbs are skipped first. Every piece
+  // is a multiple of 8 limbs long, so all stay aligned.
+  const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
+  const std::size_t skip = ((64 - addr % 64) % 64) / 8;
+  work.take(skip);
+  u64* f = work.take(N);
+  u64* g = work.take(N);
+  const Table t{work.take(M / 2), work.take(M / 2)};
+  u64* r1 = work.take(c8);
+  work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
+  u64 last = 0;
+  const bool three = N != M;
+  for (int i = 0; i < 3; ++i) {
+    const u64 p = kPrime[i];
+    const Ctx c = make_ctx(p);
+    const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
+    fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
+    load_coefficients(f, N, a, 8 * an, pl.ca, p, c);
+    transform(f, N, M, round8(pl.ca), root, t, c);
+    if (!square) {
+      load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
+      transform(g, N, M, round8(pl.cb), root, t, c);
+    }
+    pointwise(f, square ? f : g, N, p, c);
+    flip_table(t, M / 2, p);
+    for (std::size_t s = 0; s < N; s += M) inverse(f + s, M, 0, t, c);
+    if (three) inv_radix3(f, M, root, p, c);
+    u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
+    for (std::size_t k = 0; k < c8; k += 8) st(keep + k, reduce(ld(f + k), c.p));
+    if (i == 0) last = park_residues(r, f, pl.cr);
+  }
+  garner_digits(r, last, r1, f, pl.cr);
+  join(r, rn, last, r1, f, pl.cr);
+}
+
+}  // namespace
+
+bool transform_path_available(TransformPath path) {
+  return path == TransformPath::scalar || kIfmaAvailable;
+}
+
+bool ntt_ifma_fits(std::size_t rn, std::size_t an, std::size_t bn) {
+  return make_plan(rn, an, bn).M <= (std::size_t{1} << kMaxLog);
+}
+
+std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
+  const Plan pl = make_plan(rn, an, bn);
+  return 2 * pl.N + pl.M + round8(pl.cr) + 7;  // 7 limbs to align to 64 bytes
+}
+
+void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work) {
+  ifma_mul(r, rn, a, an, b, bn, work);
+}
+
+#else  // no vector path on this target: the scalar transforms stand in
+
+bool transform_path_available(TransformPath path) { return path == TransformPath::scalar; }
+
+bool ntt_ifma_fits(std::size_t, std::size_t, std::size_t) { return true; }
+
+std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
+  return ntt_scalar_mul_work_size(rn, an, bn);
+}
+
+void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work) {
+  ntt_scalar_mul(r, rn, a, an, b, bn, work);
+}
+
+#endif
+
+TransformPath best_transform_path() {
+  return transform_path_available(TransformPath::ifma) ? TransformPath::ifma
+                                                       : TransformPath::scalar;
+}
+
+void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                  const limb_t* b, std::size_t bn, Scratch work) {
+  if (path == TransformPath::ifma && ntt_ifma_fits(rn, an, bn)) {
+    ntt_ifma_mul(r, rn, a, an, b, bn, work);
+  } else {
+    ntt_scalar_mul(r, rn, a, an, b, bn, work);
+  }
+}
+
+std::size_t ntt_threshold() {
+  return best_transform_path() == TransformPath::ifma ? kNttThresholdIfma : kNttThreshold;
+}
+
+std::size_t mullo_ntt_threshold() {
+  return best_transform_path() == TransformPath::ifma ? kMulloNttThresholdIfma : kMulloNttThreshold;
+}
+
+bool ntt_wrap_pays() { return best_transform_path() == TransformPath::scalar; }
+
+std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
+                                   std::size_t bn) {
+  if (path == TransformPath::ifma && ntt_ifma_fits(rn, an, bn)) {
+    return ntt_ifma_mul_work_size(rn, an, bn);
+  }
+  return ntt_scalar_mul_work_size(rn, an, bn);
+}
+
+}  // namespace limb::detail

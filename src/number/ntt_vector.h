@@ -1,0 +1,62 @@
+// The transform product in vector registers, and the choice between it and
+// the scalar transforms of mul_ntt.cpp.
+//
+// The vector path cuts the operands into 56-bit coefficients (seven bytes)
+// and transforms them modulo three primes just below 2^50 in the 52-bit
+// multiply-add lanes of AVX-512 IFMA, eight coefficients to an instruction.
+// A coefficient of the product is below 2^112 times the length, at most
+// 2^140, and the primes multiply to 2^150, so the residues determine it.
+// The processor is asked once whether it has the instructions (and whether
+// the operating system saves the registers they use); everything else runs
+// the scalar transforms, which need nothing beyond x86-64 or any 64-bit
+// target.
+#pragma once
+
+#include <cstddef>
+
+#include "number/limbs.h"
+#include "number/scratch.h"
+
+namespace limb::detail {
+
+enum class TransformPath { scalar, ifma };
+
+// Whether this processor can run `path`; scalar always can.
+bool transform_path_available(TransformPath path);
+// The fastest path this processor can run: what ntt_mul uses.
+TransformPath best_transform_path();
+
+// ntt_mul (same contract) on the given path, which must be available: the
+// tests reach every path through these, whatever ntt_mul would choose.
+void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                  const limb_t* b, std::size_t bn, Scratch work);
+std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
+                                   std::size_t bn);
+
+// The sizes (the smaller operand, in limbs) from which ntt_mul beats
+// Toom-3 and Mulders' short product on the vector path; the scalar path's
+// are kNttThreshold and kMulloNttThreshold of mul_internal.h.
+constexpr std::size_t kNttThresholdIfma = 400;
+constexpr std::size_t kMulloNttThresholdIfma = 400;
+// Those of the path ntt_mul takes on this processor.
+std::size_t ntt_threshold();
+std::size_t mullo_ntt_threshold();
+
+// Whether a product mod B^N - 1 by ntt_mul_wrap (scalar transforms of N
+// points) beats the whole product by ntt_mul: only where ntt_mul is scalar
+// too, for the vector path is several times faster.
+bool ntt_wrap_pays();
+
+// The two paths behind ntt_mul_path. ntt_ifma_mul only where
+// transform_path_available(TransformPath::ifma), and for products whose
+// transform fits (ntt_ifma_fits), which every width this program admits
+// does.
+void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                    std::size_t bn, Scratch work);
+std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
+bool ntt_ifma_fits(std::size_t rn, std::size_t an, std::size_t bn);
+void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work);
+std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
+
+}  // namespace limb::detail
