@@ -11,10 +11,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "prompts.h"  // bench/prompts_header.py
 
-const char kWidthPrompt[] = "\x95\xCF\x90\x94\x82\xCC\x83\x6F\x83\x43\x83\x67\x90\x94\x3E";
-const char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
+namespace {
 
 struct Mpz {
   Mpz() { mpz_init(v); }

@@ -13,7 +13,8 @@ scripts/build.sh --quiet release  # build/fwcalc alone
 echo "building the GMP calculator" >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -o "$work/gmp_calc" bench/gmp_calc/gmp_calc.cpp -lgmp
+python3 bench/prompts_header.py >"$work/prompts.h"
+c++ -O2 -std=c++17 -I"$work" -o "$work/gmp_calc" bench/gmp_calc/gmp_calc.cpp -lgmp
 for w in "${widths[@]}"; do
   echo "width $w: writing the input"
   python3 bench/gmp_calc/gen_group.py "$w" >"$work/in.txt"

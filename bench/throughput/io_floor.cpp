@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "prompts.h"  // bench/prompts_header.py
+
 int main() {
-  static const char kWidthPrompt[] = "\x95\xCF\x90\x94\x82\xCC\x83\x6F\x83\x43\x83\x67\x90\x94\x3E";
-  static const char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
   char width_line[100];
   std::fputs(kWidthPrompt, stdout);
   if (!std::fgets(width_line, sizeof width_line, stdin)) return 0;

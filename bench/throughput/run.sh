@@ -10,7 +10,8 @@ scripts/deps.sh cmake ninja-build g++ python3
 scripts/build.sh --quiet release  # build/fwcalc alone: no tests, so no GoogleTest or GMP
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-c++ -O2 -o "$work/io_floor" bench/throughput/io_floor.cpp
+python3 bench/prompts_header.py >"$work/prompts.h"
+c++ -O2 -I"$work" -o "$work/io_floor" bench/throughput/io_floor.cpp
 python3 bench/throughput/gen_lines.py "$lines" "$width" >"$work/in.txt"
 
 best() {  # the best of five wall-clock runs, in milliseconds
