@@ -65,7 +65,7 @@ Outcome session_outcome(const std::string& text, std::int32_t width) {
   return outcome_of(width, [&](std::uint8_t* dest) {
     if (!quick_sum(padded.line(), padded.length, true, width, dest)) {
       std::size_t used = static_cast<std::size_t>(width);  // junk: nothing known
-      eval_line_general(padded.line(), padded.length, dest, width, &used);
+      eval_line_general(padded.line(), dest, width, &used);
     }
   });
 }
@@ -281,7 +281,7 @@ void expect_quick_path_agrees(const std::string& text, std::int32_t width, bool 
   const char* general_after = nullptr;
   const Outcome general = outcome_of(width, [&](std::uint8_t* dest) {
     std::size_t used = static_cast<std::size_t>(width);
-    general_after = eval_line_general(padded.line(), padded.length, dest, width, &used);
+    general_after = eval_line_general(padded.line(), dest, width, &used);
   });
   ASSERT_EQ(general.messages, "") << where;
   const std::string plain = text + "\n";

@@ -152,7 +152,7 @@ TEST(Value, LinesGrowToTheFullWidthAndBack) {
       Bytes& dest = carried ? session : junk;
       testing::internal::CaptureStdout();
       std::size_t after = carried ? used : w;
-      eval_line_general(line.c_str(), line.size(), dest.data(), kWidth, &after);
+      eval_line_general(line.c_str(), dest.data(), kWidth, &after);
       const std::string messages = testing::internal::GetCapturedStdout();
       if (carried) used = after;
       EXPECT_EQ(messages.size(), c.errors * std::string("*** factor error\n").size()) << c.line;

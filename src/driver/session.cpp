@@ -230,7 +230,7 @@ int run_lines(LineReader& in, std::int32_t width) {
       result_used = static_cast<std::size_t>(width);
     } else {
       output.flush();  // the general evaluator may write messages
-      eval_line_general(buffer.line(), length, result.get(), width, &result_used);
+      eval_line_general(buffer.line(), result.get(), width, &result_used);
     }
     // Once standard output has failed nothing more can reach the user, and
     // an endless input would keep the loop busy for nothing: stop.

@@ -13,68 +13,13 @@
 #include <new>
 
 #include "driver/alloc.h"
-#include "expr/fixed_words.h"
 #include "expr/value.h"
 #include "expr/word_line.h"
 #include "number/digits.h"
-#include "number/num.h"
 
 namespace {
 
 void report_factor_error() { std::fputs("*** factor error\n", stdout); }
-
-// How the evaluator stores and combines numbers. The same machine runs on
-// either: ByteNumbers for every width, WordNumbers where a number fits one
-// machine word and can stay in a register.
-//
-// Each operation has the evaluator's meaning: mul and div leave the new
-// value of the term in `d`, and may use `p` (the product buffer) for the
-// product or the remainder, which nothing reads afterwards.
-struct ByteNumbers {
-  std::size_t width;
-
-  std::size_t slot_size() const { return width; }
-  void clear(Value& d) const { value_clear(d); }
-  void add(Value& d, const Value& t) const { value_add(d, t, width); }
-  void sub(Value& d, const Value& t) const { value_sub(d, t, width); }
-  void mul(Value& d, const Value& f, std::uint8_t* p) const { value_mul(d, f, p, width); }
-  void div(Value& d, const Value& f, std::uint8_t* p) const { value_div(d, f, p, width); }
-  const char* literal(const char* s, Value& d) const { return value_literal(s, d, width); }
-};
-
-// Widths 1 to 8: each number is an 8-byte slot holding the value modulo
-// 256^width. The results are those of ByteNumbers, without the calls: on the
-// lines the quick path declines at these widths (factor errors, deep
-// nesting) that saves about a tenth of the time.
-struct WordNumbers {
-  std::uint64_t mask;
-  const char* line_end;  // just past the line's NUL: what literals may read
-
-  static std::uint64_t get(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  }
-  static void put(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-
-  std::size_t slot_size() const { return 8; }
-  void clear(Value& d) const { put(d.bytes, 0); }
-  void add(Value& d, const Value& t) const { put(d.bytes, (get(d.bytes) + get(t.bytes)) & mask); }
-  void sub(Value& d, const Value& t) const { put(d.bytes, (get(d.bytes) - get(t.bytes)) & mask); }
-  void mul(Value& d, const Value& f, std::uint8_t*) const {
-    put(d.bytes, (get(d.bytes) * get(f.bytes)) & mask);
-  }
-  void div(Value& d, const Value& f, std::uint8_t*) const {
-    std::uint64_t divisor = get(f.bytes);
-    put(d.bytes, divisor ? get(d.bytes) / divisor : mask);  // a zero divisor gives all ones
-  }
-  const char* literal(const char* s, Value& d) const {
-    std::uint64_t v;
-    s = digits::read_word(s, line_end, &v);
-    put(d.bytes, v & mask);
-    return s;
-  }
-};
 
 // Scratch numbers for the levels, taken and given back last in, first out.
 // Small numbers come from a block inside the object, so an evaluation at a
@@ -93,11 +38,7 @@ class ScratchNumbers {
     if (size_ <= sizeof(pool_) - used_) {
       std::uint8_t* p = pool_ + used_;
       used_ += size_;
-      if (size_ == 8) {
-        std::memset(p, 0, 8);  // the word slots: a single store
-      } else {
-        std::memset(p, 0, size_);
-      }
+      std::memset(p, 0, size_);
       *from_heap = false;
       return p;
     }
@@ -202,10 +143,11 @@ class LevelStack {
 
 enum class Entry { sum, term, factor };
 
-template <class Numbers>
+// The evaluator proper. Its numbers are Values (value.h): every operation
+// costs by the size of the values it meets, not by the width.
 class Evaluator {
  public:
-  explicit Evaluator(Numbers numbers) : num_(numbers), scratch_(numbers.slot_size()) {}
+  explicit Evaluator(std::size_t width) : width_(width), scratch_(width) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -233,13 +175,12 @@ class Evaluator {
     levels_.pop();
   }
 
-  Numbers num_;
+  const std::size_t width_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
 
-template <class Numbers>
-const char* Evaluator<Numbers>::run(const char* s, Value* dest, Entry entry) {
+const char* Evaluator::run(const char* s, Value* dest, Entry entry) {
   // The labels are the rules of the grammar (eval.h); every step names its
   // successor directly, and only the entry point and the return from a
   // parenthesised sum depend on the data.
@@ -249,7 +190,7 @@ const char* Evaluator<Numbers>::run(const char* s, Value* dest, Entry entry) {
   if (entry == Entry::factor) goto factor_rule;
 
 sum_rule:  // sum := [term] { ("+" | "-") term }
-  num_.clear(*l->sum_dest);
+  value_clear(*l->sum_dest);
   s = skip_blanks(s);
   // A leading sign leaves the first term out: the sum starts from zero.
   if (*s == '+' || *s == '-') goto sum_more_terms;
@@ -262,7 +203,7 @@ term_rule:  // term := factor { ("*" | "/") factor }
 factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
-    s = num_.literal(s, *target);
+    s = value_literal(s, *target, width_);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
@@ -275,9 +216,9 @@ factor_rule:  // factor := "(" sum ")" | digits
 term_more_factors:  // the factor is in; { ("*" | "/") factor }
   if (entry == Entry::factor && levels_.depth() == 0) return s;
   if (l->term_op == '*') {
-    num_.mul(*l->term_dest, l->factor_buf, l->product_buf);
+    value_mul(*l->term_dest, l->factor_buf, l->product_buf, width_);
   } else if (l->term_op == '/') {
-    num_.div(*l->term_dest, l->factor_buf, l->product_buf);
+    value_div(*l->term_dest, l->factor_buf, l->product_buf, width_);
   }
   s = skip_blanks(s);
   if (*s == '*' || *s == '/') {
@@ -286,7 +227,7 @@ term_more_factors:  // the factor is in; { ("*" | "/") factor }
     take(*l, &l->factor_buf.bytes, kFactorBuf);
     if (l->factor_stale) {
       // A new term has a fresh factor buffer.
-      num_.clear(l->factor_buf);
+      value_clear(l->factor_buf);
       l->factor_stale = false;
     }
     target = &l->factor_buf;
@@ -296,9 +237,9 @@ term_more_factors:  // the factor is in; { ("*" | "/") factor }
   // The term is complete.
   if (entry == Entry::term && levels_.depth() == 0) return s;
   if (l->sum_op == '+') {
-    num_.add(*l->sum_dest, l->term_buf);
+    value_add(*l->sum_dest, l->term_buf, width_);
   } else if (l->sum_op == '-') {
-    num_.sub(*l->sum_dest, l->term_buf);
+    value_sub(*l->sum_dest, l->term_buf, width_);
   }
 
 sum_more_terms:  // { ("+" | "-") term }
@@ -324,31 +265,13 @@ sum_more_terms:  // { ("+" | "-") term }
   goto term_more_factors;
 }
 
-// The length of a line not yet measured.
-constexpr std::size_t kUnknownLength = ~std::size_t{0};
-
 // The general evaluator, entered at one of the grammar's rules, on a
 // destination whose bytes from dest.used up are zero; leaves that bound
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry, std::size_t length) {
-  if (width > 8) {
-    return Evaluator<ByteNumbers>(ByteNumbers{static_cast<std::size_t>(width)})
-        .run(s, &dest, entry);
-  }
-  // The destination goes into a word slot and back; a term or factor that
-  // fails keeps the value it held.
-  if (length == kUnknownLength) length = std::strlen(s);
-  const std::size_t w = static_cast<std::size_t>(width);
-  alignas(8) std::uint8_t slot[8] = {};
-  std::memcpy(slot, dest.bytes, w);
-  Value word{slot, 8};
-  s = Evaluator<WordNumbers>(WordNumbers{width_mask<std::uint64_t>(width), s + length + 1})
-          .run(s, &word, entry);
-  std::memcpy(dest.bytes, slot, w);
-  dest.used = w;
-  return s;
+                                          Entry entry) {
+  return Evaluator(static_cast<std::size_t>(width)).run(s, &dest, entry);
 }
 
 // A caller's destination, of which nothing is known.
@@ -364,27 +287,29 @@ const char* skip_blanks(const char* cursor) {
 }
 
 const char* eval_sum(const char* cursor, std::uint8_t* dest, std::int32_t width) {
+  if (width <= kQuickMaxWidth) {
+    if (const char* after = quick_sum(cursor, std::strlen(cursor), false, width, dest)) {
+      return after;
+    }
+  }
   Value d = whole(dest, width);
-  if (width > kQuickMaxWidth) return run_general(cursor, d, width, Entry::sum, kUnknownLength);
-  const std::size_t length = std::strlen(cursor);
-  if (const char* after = quick_sum(cursor, length, false, width, dest)) return after;
-  return run_general(cursor, d, width, Entry::sum, length);
+  return run_general(cursor, d, width, Entry::sum);
 }
 
 const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width) {
   Value d = whole(dest, width);
-  return run_general(cursor, d, width, Entry::term, kUnknownLength);
+  return run_general(cursor, d, width, Entry::term);
 }
 
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
   Value d = whole(dest, width);
-  return run_general(cursor, d, width, Entry::factor, kUnknownLength);
+  return run_general(cursor, d, width, Entry::factor);
 }
 
-const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
-                              std::int32_t width, std::size_t* used) {
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used) {
   Value d{dest, *used};
-  const char* after = run_general(line, d, width, Entry::sum, length);
+  const char* after = run_general(line, d, width, Entry::sum);
   *used = d.used;
   return after;
 }

@@ -44,14 +44,14 @@ inline constexpr std::size_t kLinePadding = 16;
 constexpr std::int64_t line_capacity(std::int64_t width) { return 10 * width + 100; }
 
 // The general evaluator alone, without trying the quick path first: eval_sum
-// over a whole line whose NUL is at line[length], with the same value,
-// messages and returned cursor. For the driver once the quick path has
-// declined a line, and for checking the quick path against it.
+// on a line, with the same value, messages and returned cursor. For the
+// driver once the quick path has declined a line, and for checking the quick
+// path against it.
 //
 // *used is a bound the caller keeps for dest: every byte of dest from *used
 // up is zero (width promises nothing). The work then follows the size of the
 // values rather than the width, so a line of small values at a width of
 // 10^8 costs what it costs at 8; on return *used is the same kind of bound
 // for the line's value.
-const char* eval_line_general(const char* line, std::size_t length, std::uint8_t* dest,
-                              std::int32_t width, std::size_t* used);
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used);
