@@ -113,8 +113,16 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
   }
 }
 
+// The caller's one block is allocated (and zeroed) on every division, so
+// slack here costs time at every width: the products' own bounds, which
+// grow with the length, at the largest block (k = dn), rather than one
+// bound of the whole.
 std::size_t newton_block_work_size(std::size_t dn) {
-  return 4 * dn + 4 + mullo_work_size_bound(2 * dn + 2);
+  std::size_t products = std::max(mul_work_size_bound(2 * dn + 2), mullo_work_size_bound(dn + 1));
+  if (const std::size_t N = wrap_length(dn + 2, dn, dn + 1)) {
+    products = std::max(products, 2 * N + detail::ntt_mul_wrap_work_size(N));
+  }
+  return 4 * dn + 4 + products;  // P, Q and L below them
 }
 
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
@@ -159,6 +167,11 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
 }
 
 }  // namespace
+
+std::size_t newton_limbs() {
+  return detail::best_transform_path() == detail::TransformPath::ifma ? kNewtonLimbsIfma
+                                                                      : kNewtonLimbs;
+}
 
 std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }
 std::size_t prepare_divisor_work_size(std::size_t bn) { return newton_reciprocal_work_size(bn); }
