@@ -119,7 +119,9 @@ TEST(VectorWrap, ProductsModBToTheLMinusOneMatchOracle) {
   const auto is_all_ones = [](const std::vector<limb_t>& x) {
     return std::all_of(x.begin(), x.end(), [](limb_t v) { return v == ~limb_t{0}; });
   };
-  for (auto [L, an, bn] : cases) {
+  for (const auto& c : cases) {
+    // Plain variables: the lambda below captures them.
+    const std::size_t L = std::get<0>(c), an = std::get<1>(c), bn = std::get<2>(c);
     for (int shape = 0; shape <= kShapes; ++shape) {
       std::vector<limb_t> a(an, ~limb_t{0}), b(bn, ~limb_t{0});
       if (shape < kShapes) {
