@@ -8,7 +8,9 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "mul_cases.h"
@@ -86,6 +88,68 @@ TEST_P(TransformPathTest, ExtremeOperandsMatchOracle) {
     check(pow2, pow2, 2 * n - 1, true);
     check(low, ones, n + 1, false);
   }
+}
+
+// (a * b) mod (B^L - 1) from the oracle's whole product, folded.
+std::vector<limb_t> oracle_wrap(const std::vector<limb_t>& a, const std::vector<limb_t>& b,
+                                std::size_t L) {
+  auto p = oracle_product(a, b);
+  p.resize(2 * L, 0);
+  std::vector<limb_t> r(L);
+  limb_t c = limb::add_n(r.data(), p.data(), p.data() + L, L);
+  while (c) c = limb::add_1(r.data(), r.data(), L, c);
+  if (std::all_of(r.begin(), r.end(), [](limb_t x) { return x == ~limb_t{0}; })) r.assign(L, 0);
+  return r;
+}
+
+TEST(VectorWrap, ProductsModBToTheLMinusOneMatchOracle) {
+  if (!transform_path_available(TransformPath::ifma)) {
+    GTEST_SKIP() << "this processor cannot run the ifma path";
+  }
+  // Every wrap length is 7 N / 8 for a transform length N: 56 (64 points),
+  // 168 (3 x 64), 224, 336, 3584 (4096, above the cache block) and
+  // 5376 (3 x 2048). Operands as long as L make the convolution wrap most;
+  // all ones make every coefficient as large as it can be, and a carry out
+  // of the top comes back in at the bottom.
+  std::mt19937_64 rng(1102);
+  const std::tuple<std::size_t, std::size_t, std::size_t> cases[] = {
+      {56, 56, 56},       {56, 56, 1},        {56, 55, 30},      {168, 168, 168},
+      {168, 168, 100},    {224, 223, 224},    {336, 200, 336},   {3584, 3584, 3584},
+      {3584, 2000, 3584}, {5376, 5376, 5376}, {5376, 4099, 5376}};
+  const auto is_all_ones = [](const std::vector<limb_t>& x) {
+    return std::all_of(x.begin(), x.end(), [](limb_t v) { return v == ~limb_t{0}; });
+  };
+  for (const auto& c : cases) {
+    // Plain variables: the lambda below captures them.
+    const std::size_t L = std::get<0>(c), an = std::get<1>(c), bn = std::get<2>(c);
+    for (int shape = 0; shape <= kShapes; ++shape) {
+      std::vector<limb_t> a(an, ~limb_t{0}), b(bn, ~limb_t{0});
+      if (shape < kShapes) {
+        a = shaped_limbs(rng, an, shape);
+        b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+      }
+      const auto want = oracle_wrap(a, b, L);
+      auto got = guarded(L, ntt_ifma_mul_wrap_work_size(L), [&](limb_t* r, limb::Scratch w) {
+        ntt_ifma_mul_wrap(r, L, a.data(), an, b.data(), bn, w);
+      });
+      if (is_all_ones(got)) got.assign(L, 0);  // the other form of zero
+      ASSERT_EQ(got, want) << an << " x " << bn << " mod B^" << L << " - 1, shape " << shape;
+    }
+  }
+}
+
+TEST(VectorWrap, LengthsFitTheTransformAndPayOnlyWhenShorter) {
+  // The least wrap length at or above each request, and none when the
+  // whole product's transform is no longer.
+  const std::pair<std::size_t, std::size_t> least[] = {
+      {1, 56},    {56, 56},   {57, 112},  {112, 112}, {113, 168},
+      {169, 224}, {225, 336}, {337, 448}, {449, 672}, {62502, 86016}};
+  for (auto [min, L] : least) {
+    EXPECT_EQ(ntt_ifma_wrap_length(min, 4 * L, 4 * L),
+              transform_path_available(TransformPath::ifma) ? L : 0)
+        << min;
+  }
+  EXPECT_EQ(ntt_ifma_wrap_length(1000, 500, 10), 0u);  // the whole product is as short
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,

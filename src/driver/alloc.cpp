@@ -3,6 +3,35 @@
 #include <cinttypes>
 #include <cstdio>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Large blocks are the scratch of products and divisions of long numbers,
+// which touch every page of them once per operation: with the 4 KiB pages
+// of a fresh block that is one fault per page, and the faults can cost more
+// than the arithmetic. Offering the block's whole 2 MiB pages for huge
+// pages (where the kernel grants them only on request) makes it one fault
+// per 2 MiB. A hint only: the block and its contents are the same either
+// way.
+void offer_huge_pages(void* p, std::uint64_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (size < 2 * kHuge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 void* alloc_zeroed(std::uint64_t size) {
   void* p = nullptr;
   // No object can be larger than PTRDIFF_MAX bytes, and the heap refuses
@@ -12,5 +41,6 @@ void* alloc_zeroed(std::uint64_t size) {
     std::printf("*** out of memory %" PRIu64 "\n", size);
     std::exit(1);  // flushes standard output on the way
   }
+  offer_huge_pages(p, size);
   return p;
 }

@@ -13,8 +13,12 @@ namespace limb {
 
 // From this many divisor limbs, when the quotient is at least half as
 // long, division multiplies by a reciprocal of the divisor instead of
-// splitting.
+// splitting: kNewtonLimbs where the scalar transforms multiply,
+// kNewtonLimbsIfma where the vector ones do (products several times faster
+// move the crossover down), newton_limbs() the one of this processor's path.
 constexpr std::size_t kNewtonLimbs = 30000;
+constexpr std::size_t kNewtonLimbsIfma = 1500;
+std::size_t newton_limbs();
 
 // A divisor made ready for many divisions: normalised (shifted left by
 // `shift` bits) and with its reciprocal, in storage the caller supplies.

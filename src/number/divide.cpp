@@ -13,7 +13,7 @@ bool uses_dc(std::size_t an, std::size_t bn) {
 }
 
 bool uses_newton(std::size_t an, std::size_t bn) {
-  return bn >= kNewtonLimbs && an + 1 - bn >= bn / 2;
+  return bn >= newton_limbs() && an + 1 - bn >= bn / 2;
 }
 
 }  // namespace

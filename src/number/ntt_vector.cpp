@@ -664,11 +664,16 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
   }
 }
 
+// What join carries past the last coefficient, a + b 2^64 + c 2^128.
+struct TopCarry {
+  u64 a, b, c;
+};
+
 // r[0..rn) = the coefficients k < cr at 56 k bits with their carries;
 // the last coefficient is the only one that reaches past 8 rn bytes. Each
 // write of eight bytes covers the first byte of the next parked residue,
-// so that one is read before.
-void join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr) {
+// so that one is read before. Returns the carry out of bit 56 cr.
+TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr) {
   auto* dst = reinterpret_cast<unsigned char*>(r);
   const std::size_t bytes = 8 * rn;
   u64 a0 = 0, a1 = 0, a2 = 0;  // the carry into coefficient k, three limbs
@@ -690,11 +695,13 @@ void join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std
     a1 = (a1 >> 56) | (a2 << 8);
     a2 >>= 56;
   }
+  return {a0, a1, a2};
 }
 
-FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                          const limb_t* b, std::size_t bn, Scratch work) {
-  const Plan pl = make_plan(rn, an, bn);
+// The cyclic convolution of pl.N points of a's and b's coefficients,
+// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
+FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                   std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
   const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
   const bool square = a == b && an == bn;
   an = std::min(an, rn);
@@ -732,10 +739,53 @@ FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_
     if (i == 0) last = park_residues(r, f, pl.cr);
   }
   garner_digits(r, last, r1, f, pl.cr);
-  join(r, rn, last, r1, f, pl.cr);
+  return join(r, rn, last, r1, f, pl.cr);
+}
+
+FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                          const limb_t* b, std::size_t bn, Scratch work) {
+  ifma_convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, work);
+}
+
+// The plan of a product mod B^L - 1 = 2^(56 N) - 1 for L = 7 N / 8: all N
+// coefficients of the cyclic convolution are wanted.
+Plan wrap_plan(std::size_t L, std::size_t an, std::size_t bn) {
+  Plan pl = make_plan(L, an, bn);
+  pl.cr = pl.N = 8 * L / 7;
+  pl.M = pl.N % 3 == 0 ? pl.N / 3 : pl.N;
+  return pl;
 }
 
 }  // namespace
+
+std::size_t ntt_ifma_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
+  // 7 N / 8 for the lengths N the transforms have, ascending: 7 2^j from 56
+  // (N = 2^k from 64) and 21 2^j from 168 (N = 3 2^k from 192).
+  std::size_t L = 56;
+  for (;; L *= 2) {
+    if (L >= min_limbs) break;
+    if (L >= 112 && L / 2 * 3 >= min_limbs) {
+      L = L / 2 * 3;
+      break;
+    }
+  }
+  return 8 * L / 7 < make_plan(an + bn, an, bn).N ? L : 0;
+}
+
+std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) {
+  const std::size_t N = 8 * L / 7;
+  return 3 * N + (N % 3 == 0 ? N / 3 : N) + 7;
+}
+
+void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                       std::size_t bn, Scratch work) {
+  const TopCarry top = ifma_convolve(wrap_plan(L, an, bn), r, L, a, an, b, bn, work);
+  // B^L = 1: what passed the top comes back in at the bottom.
+  const limb_t t[3] = {top.a, top.b, top.c};
+  limb_t c = add_n(r, r, t, 3);
+  c = add_1(r + 3, r + 3, L - 3, c);
+  while (c) c = add_1(r, r, L, c);
+}
 
 bool transform_path_available(TransformPath path) {
   return path == TransformPath::scalar || kIfmaAvailable;
@@ -756,6 +806,21 @@ void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, co
 }
 
 #else  // no vector path on this target: the scalar transforms stand in
+
+std::size_t ntt_ifma_wrap_length(std::size_t, std::size_t, std::size_t) { return 0; }
+
+std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) {
+  return 2 * L + ntt_scalar_mul_work_size(2 * L, L, L);
+}
+
+void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                       std::size_t bn, Scratch work) {
+  limb_t* t = work.take(2 * L);
+  ntt_scalar_mul(t, an + bn, a, an, b, bn, work);
+  zero(t + an + bn, 2 * L - an - bn);
+  limb_t c = add_n(r, t, t + L, L);
+  while (c) c = add_1(r, r, L, c);
+}
 
 bool transform_path_available(TransformPath path) { return path == TransformPath::scalar; }
 

@@ -59,4 +59,19 @@ void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, co
                   std::size_t bn, Scratch work);
 std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 
+// Products mod B^L - 1 on the vector path, at 8 L / 7 points, which must
+// be one of its transform lengths (so L is 7 2^j from 56 or 21 2^j from
+// 168): half the points of the whole product when only a residue of it is
+// wanted. ntt_ifma_wrap_length gives the least such L >= min_limbs when its
+// transform is shorter than that of the whole product a * b, 0 otherwise
+// (and always 0 where the vector path is not compiled in).
+std::size_t ntt_ifma_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn);
+// r[0..L) = (a * b) mod (B^L - 1) for 1 <= an, bn <= L; the value B^L - 1
+// itself may come out for zero. r must not overlap a or b. Only where
+// transform_path_available(TransformPath::ifma) (elsewhere a whole product
+// folded stands in).
+void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                       std::size_t bn, Scratch work);
+std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L);
+
 }  // namespace limb::detail
