@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "number/digits.h"
 #include "number/limbs.h"
 #include "number/num.h"
 
@@ -41,7 +42,7 @@ const char* value_literal(const char* cursor, Value& x, std::size_t width) {
     return num_from_decimal(cursor, x.bytes, as_width(width));
   }
   const char* end = cursor;
-  while (*end >= '0' && *end <= '9') ++end;
+  while (digits::is_digit(*end)) ++end;
   const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
   if (x.used > m) std::memset(x.bytes + m, 0, x.used - m);
   num_from_decimal(cursor, x.bytes, as_width(m));
@@ -101,7 +102,6 @@ void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t widt
     value_clear(d);
     return;
   }
-  if (d.used > dn) d.used = dn;  // nothing but zeros above dn
   num_divmod(d.bytes, f.bytes, scratch, as_width(dn));
   d.used = limb::significant_bytes(d.bytes, dn);
 }
