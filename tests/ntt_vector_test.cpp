@@ -31,7 +31,9 @@ class TransformPathTest : public testing::TestWithParam<TransformPath> {
   }
 
  public:
-  static const char* name(TransformPath p) { return p == TransformPath::ifma ? "ifma" : "scalar"; }
+  static const char* name(TransformPath p) {
+    return p == TransformPath::ifma ? "ifma" : p == TransformPath::fma ? "fma" : "scalar";
+  }
 
   // r = the low rn limbs of a * b on the path, checked against the oracle.
   void check(const std::vector<limb_t>& a, const std::vector<limb_t>& b, std::size_t rn,
@@ -153,7 +155,8 @@ TEST(VectorWrap, LengthsFitTheTransformAndPayOnlyWhenShorter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,
-                         testing::Values(TransformPath::scalar, TransformPath::ifma),
+                         testing::Values(TransformPath::scalar, TransformPath::fma,
+                                         TransformPath::ifma),
                          [](const testing::TestParamInfo<TransformPath>& info) {
                            return std::string(TransformPathTest::name(info.param));
                          });

@@ -253,6 +253,70 @@ void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, 
   convolve_three_primes(r, rn, N, a, an, b, bn, work);
 }
 
+bool transform_path_available(TransformPath path) {
+  switch (path) {
+    case TransformPath::ifma:
+      return ntt_ifma_available();
+    case TransformPath::fma:
+      return ntt_fma_available();
+    default:
+      return true;
+  }
+}
+
+TransformPath best_transform_path() {
+  if (ntt_ifma_available()) return TransformPath::ifma;
+  return ntt_fma_available() ? TransformPath::fma : TransformPath::scalar;
+}
+
+void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                  const limb_t* b, std::size_t bn, Scratch work) {
+  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
+    if (path == TransformPath::ifma) {
+      ntt_ifma_mul(r, rn, a, an, b, bn, work);
+    } else {
+      ntt_fma_mul(r, rn, a, an, b, bn, work);
+    }
+  } else {
+    ntt_scalar_mul(r, rn, a, an, b, bn, work);
+  }
+}
+
+std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
+                                   std::size_t bn) {
+  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
+    return ntt_vector_mul_work_size(rn, an, bn);
+  }
+  return ntt_scalar_mul_work_size(rn, an, bn);
+}
+
+std::size_t ntt_threshold() {
+  switch (best_transform_path()) {
+    case TransformPath::ifma:
+      return kNttThresholdIfma;
+    case TransformPath::fma:
+      return kNttThresholdFma;
+    default:
+      return kNttThreshold;
+  }
+}
+
+std::size_t mullo_ntt_threshold() {
+  switch (best_transform_path()) {
+    case TransformPath::ifma:
+      return kMulloNttThresholdIfma;
+    case TransformPath::fma:
+      return kMulloNttThresholdFma;
+    default:
+      return kMulloNttThreshold;
+  }
+}
+
+// Only the IFMA path wraps (ntt_ifma_mul_wrap); on the FMA path the whole
+// product by ntt_mul is still several times faster than a scalar residue
+// at half the length, so neither wraps there.
+bool ntt_wrap_pays() { return best_transform_path() == TransformPath::scalar; }
+
 std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
   return ntt_mul_path_work_size(best_transform_path(), rn, an, bn);
 }

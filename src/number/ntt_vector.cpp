@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "number/mul_internal.h"
+#include "number/ntt_common.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -47,10 +48,28 @@
 
 namespace limb::detail {
 
+namespace {
+
+// A whole product folded mod B^L - 1: where the vector path cannot run.
+std::size_t folded_wrap_work_size(std::size_t L) {
+  return 2 * L + ntt_scalar_mul_work_size(2 * L, L, L);
+}
+
+void folded_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                 std::size_t bn, Scratch work) {
+  limb_t* t = work.take(2 * L);
+  ntt_scalar_mul(t, an + bn, a, an, b, bn, work);
+  zero(t + an + bn, 2 * L - an - bn);
+  limb_t c = add_n(r, t, t + L, L);
+  while (c) c = add_1(r, r, L, c);
+}
+
+}  // namespace
+
 #ifdef FWCALC_HAVE_IFMA
 namespace {
 
-using u64 = std::uint64_t;
+using namespace vector_ntt;
 
 #define FWCALC_IFMA \
   __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,avx512ifma,avx512vbmi")))
@@ -75,27 +94,9 @@ bool detect_ifma() {
 const bool kIfmaAvailable = detect_ifma();
 
 constexpr u64 kMask52 = (u64{1} << 52) - 1;
-// Each prime is c 3 2^27 + 1 just below 2^50, ascending: transforms of
-// 2^k and 3 2^k points up to k = 27, and x0 < p0 needs no reduction for the
-// other two. The generators generate each prime's whole group.
-constexpr int kMaxLog = 27;
-constexpr u64 kPrime[3] = {1125892793303041ull, 1125896819834881ull, 1125897625141249ull};
-constexpr u64 kGenerator[3] = {17, 14, 29};
 // Blocks up to this many points are transformed level by level.
 constexpr std::size_t kLeaf = 4096;
 
-constexpr u64 mul_mod(u64 a, u64 b, u64 p) {
-  return static_cast<u64>(static_cast<dlimb_t>(a) * b % p);
-}
-constexpr u64 pow_mod(u64 b, u64 e, u64 p) {
-  u64 r = 1;
-  for (; e; e >>= 1) {
-    if (e & 1) r = mul_mod(r, b, p);
-    b = mul_mod(b, b, p);
-  }
-  return r;
-}
-constexpr u64 inv_mod(u64 a, u64 p) { return pow_mod(a % p, p - 2, p); }
 // Shoup's companion of w < p: floor(w 2^52 / p).
 constexpr u64 companion(u64 w, u64 p) {
   return static_cast<u64>((static_cast<dlimb_t>(w) << 52) / p);
@@ -105,42 +106,6 @@ constexpr u64 inverse_mod_2_52(u64 p) {
   for (int i = 0; i < 5; ++i) x *= 2 - p * x;
   return x & kMask52;
 }
-
-static_assert(kPrime[0] < kPrime[1] && kPrime[1] < kPrime[2] && kPrime[2] < (u64{1} << 50) &&
-              kPrime[0] > (u64{1} << 49));
-static_assert((kPrime[0] - 1) % (u64{3} << kMaxLog) == 0 &&
-              (kPrime[1] - 1) % (u64{3} << kMaxLog) == 0 &&
-              (kPrime[2] - 1) % (u64{3} << kMaxLog) == 0);
-
-// Garner's constants: x = x0 + p0 (y1 + p1 y2).
-constexpr u64 kInvP0ModP1 = inv_mod(kPrime[0], kPrime[1]);
-constexpr u64 kP0ModP2 = kPrime[0];
-constexpr u64 kInvP0P1ModP2 = inv_mod(mul_mod(kPrime[0], kPrime[1], kPrime[2]), kPrime[2]);
-
-// Transform length and coefficient counts of one product. N is 2^k or
-// 3 2^k, whichever fits closer: the waste of padding to a power of two,
-// up to half the work, drops to a third at most. M = N or N / 3 is the
-// length of the power-of-two transforms.
-struct Plan {
-  std::size_t ca, cb, cr, N, M;
-};
-
-Plan make_plan(std::size_t rn, std::size_t an, std::size_t bn) {
-  an = std::min(an, rn);  // limbs at rn and above cannot reach the result
-  bn = std::min(bn, rn);
-  Plan pl;
-  pl.cr = (8 * rn + 6) / 7;
-  pl.ca = std::min((8 * an + 6) / 7, pl.cr);
-  pl.cb = std::min((8 * bn + 6) / 7, pl.cr);
-  const std::size_t need = std::max(pl.ca + pl.cb - 1, pl.cr);
-  std::size_t pow2 = 64;
-  while (pow2 < need) pow2 *= 2;
-  pl.N = pl.M = pow2;
-  if (pow2 >= 256 && 3 * (pow2 / 4) >= need) pl.N = 3 * (pl.M = pow2 / 4);
-  return pl;
-}
-
-std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 struct Ctx {
   __m512i p, negp, p2;
@@ -466,11 +431,7 @@ FWCALC_IFMA void load_coefficients(u64* f, std::size_t n, const limb_t* a, std::
     const __m512i r = _mm512_madd52lo_epu64(_mm512_and_si512(x, mask), q, c.negp);
     st(f + i, reduce(_mm512_and_si512(r, mask), c.p));
   }
-  for (; i < count; ++i) {
-    u64 x = 0;
-    if (7 * i < bytes) std::memcpy(&x, src + 7 * i, std::min<std::size_t>(7, bytes - 7 * i));
-    f[i] = x % p;
-  }
+  for (; i < count; ++i) f[i] = coefficient(src, bytes, i) % p;
   std::fill(f + count, f + n, u64{0});
 }
 
@@ -585,11 +546,8 @@ FWCALC_IFMA Ctx make_ctx(u64 p) {
           _mm512_set1_epi64(static_cast<long long>(2 * p)), p};
 }
 
-// The first prime's residues wait in the result, seven bytes each (they
-// are below 2^50), which spares the scratch a third array. Coefficient k
-// takes bytes [7k, 7k + 7); 7 cr bytes may pass the end of r by a few, so
-// the last one is kept aside.
-FWCALC_IFMA u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
+// park_residues of ntt_common.h, eight residues to a masked store.
+FWCALC_IFMA u64 park_residues_ifma(limb_t* r, const u64* x, std::size_t cr) {
   auto* dst = reinterpret_cast<unsigned char*>(r);
   alignas(64) unsigned char idx_bytes[64];  // lane l's low seven bytes to 7 l
   for (int i = 0; i < 64; ++i)
@@ -600,16 +558,7 @@ FWCALC_IFMA u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
     _mm512_mask_storeu_epi8(dst + 7 * k, (__mmask64{1} << 56) - 1,
                             _mm512_permutexvar_epi8(idx, ld(x + k)));
   }
-  for (; k + 1 < cr; ++k) std::memcpy(dst + 7 * k, &x[k], 7);
-  return x[cr - 1];
-}
-
-// Residue k of those parked by park_residues (k < cr - 1, so that the
-// eight bytes read end within r: 7 k + 8 <= 7 cr - 6 <= 8 rn).
-inline u64 parked(const limb_t* r, std::size_t k) {
-  u64 x;
-  std::memcpy(&x, reinterpret_cast<const unsigned char*>(r) + 7 * k, 8);
-  return x & ((u64{1} << 56) - 1);
+  return park_residues(r, x, k, cr);
 }
 
 struct GarnerConstants {
@@ -664,40 +613,6 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
   }
 }
 
-// What join carries past the last coefficient, a + b 2^64 + c 2^128.
-struct TopCarry {
-  u64 a, b, c;
-};
-
-// r[0..rn) = the coefficients k < cr at 56 k bits with their carries;
-// the last coefficient is the only one that reaches past 8 rn bytes. Each
-// write of eight bytes covers the first byte of the next parked residue,
-// so that one is read before. Returns the carry out of bit 56 cr.
-TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr) {
-  auto* dst = reinterpret_cast<unsigned char*>(r);
-  const std::size_t bytes = 8 * rn;
-  u64 a0 = 0, a1 = 0, a2 = 0;  // the carry into coefficient k, three limbs
-  u64 next = cr > 1 ? parked(r, 0) : last;
-  for (std::size_t k = 0; k < cr; ++k) {
-    const u64 x0 = next;
-    next = k + 2 < cr ? parked(r, k + 1) : last;
-    const dlimb_t u = static_cast<dlimb_t>(kPrime[1]) * y2[k] + y1[k];  // below 2^100
-    const dlimb_t lo = static_cast<dlimb_t>(kPrime[0]) * static_cast<u64>(u) + x0;
-    const dlimb_t hi = static_cast<dlimb_t>(kPrime[0]) * static_cast<u64>(u >> 64);
-    dlimb_t s = static_cast<dlimb_t>(a0) + static_cast<u64>(lo);
-    a0 = static_cast<u64>(s);
-    s = (s >> 64) + a1 + static_cast<u64>(lo >> 64) + static_cast<u64>(hi);
-    a1 = static_cast<u64>(s);
-    a2 += static_cast<u64>(hi >> 64) + static_cast<u64>(s >> 64);
-    const std::size_t at = 7 * k;
-    std::memcpy(dst + at, &a0, std::min<std::size_t>(8, bytes - at));
-    a0 = (a0 >> 56) | (a1 << 8);
-    a1 = (a1 >> 56) | (a2 << 8);
-    a2 >>= 56;
-  }
-  return {a0, a1, a2};
-}
-
 // The cyclic convolution of pl.N points of a's and b's coefficients,
 // joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
 FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
@@ -736,7 +651,7 @@ FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, co
     if (three) inv_radix3(f, M, root, p, c);
     u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
     for (std::size_t k = 0; k < c8; k += 8) st(keep + k, reduce(ld(f + k), c.p));
-    if (i == 0) last = park_residues(r, f, pl.cr);
+    if (i == 0) last = park_residues_ifma(r, f, pl.cr);
   }
   garner_digits(r, last, r1, f, pl.cr);
   return join(r, rn, last, r1, f, pl.cr);
@@ -747,57 +662,26 @@ FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_
   ifma_convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, work);
 }
 
-// The plan of a product mod B^L - 1 = 2^(56 N) - 1 for L = 7 N / 8: all N
-// coefficients of the cyclic convolution are wanted.
-Plan wrap_plan(std::size_t L, std::size_t an, std::size_t bn) {
-  Plan pl = make_plan(L, an, bn);
-  pl.cr = pl.N = 8 * L / 7;
-  pl.M = pl.N % 3 == 0 ? pl.N / 3 : pl.N;
-  return pl;
-}
-
 }  // namespace
 
+bool ntt_ifma_available() { return kIfmaAvailable; }
+
 std::size_t ntt_ifma_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
-  // 7 N / 8 for the lengths N the transforms have, ascending: 7 2^j from 56
-  // (N = 2^k from 64) and 21 2^j from 168 (N = 3 2^k from 192).
-  std::size_t L = 56;
-  for (;; L *= 2) {
-    if (L >= min_limbs) break;
-    if (L >= 112 && L / 2 * 3 >= min_limbs) {
-      L = L / 2 * 3;
-      break;
-    }
-  }
-  return 8 * L / 7 < make_plan(an + bn, an, bn).N ? L : 0;
+  return kIfmaAvailable ? wrap_length(min_limbs, an, bn) : 0;
 }
 
 std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) {
-  const std::size_t N = 8 * L / 7;
-  return 3 * N + (N % 3 == 0 ? N / 3 : N) + 7;
+  return kIfmaAvailable ? convolve_work_size(wrap_plan(L, L, L)) : folded_wrap_work_size(L);
 }
 
 void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
                        std::size_t bn, Scratch work) {
-  const TopCarry top = ifma_convolve(wrap_plan(L, an, bn), r, L, a, an, b, bn, work);
+  if (!kIfmaAvailable) {
+    folded_wrap(r, L, a, an, b, bn, work);
+    return;
+  }
   // B^L = 1: what passed the top comes back in at the bottom.
-  const limb_t t[3] = {top.a, top.b, top.c};
-  limb_t c = add_n(r, r, t, 3);
-  c = add_1(r + 3, r + 3, L - 3, c);
-  while (c) c = add_1(r, r, L, c);
-}
-
-bool transform_path_available(TransformPath path) {
-  return path == TransformPath::scalar || kIfmaAvailable;
-}
-
-bool ntt_ifma_fits(std::size_t rn, std::size_t an, std::size_t bn) {
-  return make_plan(rn, an, bn).M <= (std::size_t{1} << kMaxLog);
-}
-
-std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  const Plan pl = make_plan(rn, an, bn);
-  return 2 * pl.N + pl.M + round8(pl.cr) + 7;  // 7 limbs to align to 64 bytes
+  fold_top(r, L, ifma_convolve(wrap_plan(L, an, bn), r, L, a, an, b, bn, work));
 }
 
 void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
@@ -805,29 +689,17 @@ void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, co
   ifma_mul(r, rn, a, an, b, bn, work);
 }
 
-#else  // no vector path on this target: the scalar transforms stand in
+#else  // no IFMA on this target: the scalar transforms stand in
+
+bool ntt_ifma_available() { return false; }
 
 std::size_t ntt_ifma_wrap_length(std::size_t, std::size_t, std::size_t) { return 0; }
 
-std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) {
-  return 2 * L + ntt_scalar_mul_work_size(2 * L, L, L);
-}
+std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) { return folded_wrap_work_size(L); }
 
 void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
                        std::size_t bn, Scratch work) {
-  limb_t* t = work.take(2 * L);
-  ntt_scalar_mul(t, an + bn, a, an, b, bn, work);
-  zero(t + an + bn, 2 * L - an - bn);
-  limb_t c = add_n(r, t, t + L, L);
-  while (c) c = add_1(r, r, L, c);
-}
-
-bool transform_path_available(TransformPath path) { return path == TransformPath::scalar; }
-
-bool ntt_ifma_fits(std::size_t, std::size_t, std::size_t) { return true; }
-
-std::size_t ntt_ifma_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  return ntt_scalar_mul_work_size(rn, an, bn);
+  folded_wrap(r, L, a, an, b, bn, work);
 }
 
 void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
@@ -836,37 +708,5 @@ void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, co
 }
 
 #endif
-
-TransformPath best_transform_path() {
-  return transform_path_available(TransformPath::ifma) ? TransformPath::ifma
-                                                       : TransformPath::scalar;
-}
-
-void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                  const limb_t* b, std::size_t bn, Scratch work) {
-  if (path == TransformPath::ifma && ntt_ifma_fits(rn, an, bn)) {
-    ntt_ifma_mul(r, rn, a, an, b, bn, work);
-  } else {
-    ntt_scalar_mul(r, rn, a, an, b, bn, work);
-  }
-}
-
-std::size_t ntt_threshold() {
-  return best_transform_path() == TransformPath::ifma ? kNttThresholdIfma : kNttThreshold;
-}
-
-std::size_t mullo_ntt_threshold() {
-  return best_transform_path() == TransformPath::ifma ? kMulloNttThresholdIfma : kMulloNttThreshold;
-}
-
-bool ntt_wrap_pays() { return best_transform_path() == TransformPath::scalar; }
-
-std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
-                                   std::size_t bn) {
-  if (path == TransformPath::ifma && ntt_ifma_fits(rn, an, bn)) {
-    return ntt_ifma_mul_work_size(rn, an, bn);
-  }
-  return ntt_scalar_mul_work_size(rn, an, bn);
-}
 
 }  // namespace limb::detail

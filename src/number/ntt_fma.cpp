@@ -1,0 +1,640 @@
+// The transform product in AVX2 doubles with FMA, for processors that have
+// those but not AVX-512 IFMA.
+//
+// Shape of the work: that of the IFMA path (ntt_vector.cpp), with four
+// lanes to a register instead of eight. Seven-byte coefficients, one prime
+// at a time, decimation in frequency forward with one twiddle per block,
+// T[k] = w^bitrev(k) from a table of M/2 entries, and its mirror backward,
+// so no permutation pass; 3 2^k points start with a radix-3 step; two
+// levels to a pass over memory (radix 4), blocks of up to kLeaf points
+// finished depth first while they sit in the cache. The last two levels
+// pair points within a group of four, which a register cannot do lane
+// against lane; each 16-point chunk is transposed (4 x 4) for them and
+// left so by the forward transform: the pointwise product does not care
+// about order, and the backward transform starts from the same layout and
+// transposes back. The plan, the coefficients, the primes, the parking of
+// the first prime's residues and the join are ntt_common.h's.
+//
+// Arithmetic: residues are integers held in doubles, signed, which the
+// 53-bit mantissa holds exactly below 2^53 = 8 p (p < 2^50). A product by
+// a twiddle w (|w| < p) uses its companion wp = w / p rounded:
+//   h = y w rounded, l = y w - h exactly (fma), q = y wp rounded to an
+//   integer, r = (h - q p) + l = y w - q p exactly.
+// Both h - q p and r are integers far below 2^53, so neither rounds. The
+// integer rounding of q adds 1.5 2^52 inside the fma and takes it off again,
+// which rounds correctly while |y wp| < 2^51, so multiplier inputs must stay
+// below 2^51 (2p is). Then |y w / p - q| <= 1/2 + |y| 2^-53, and
+//   |r| <= p / 2 + |y| p 2^-53 < p / 2 + |y| / 8.                       (T)
+// A product of two unknown residues (mul_any) takes q from h / p instead:
+// |r| <= p / 2 + |a b| 2^-52, which for |a b| <= p^2 is below 3p / 4.
+// reduce() brings any |x| < 2^53 to within p / 2 + 1, and a coefficient
+// cut from the operands comes in within p / 2 + 2^5: call both R.
+//
+// The forward butterfly is x, y -> x + t, x - t with t = y w: by (T), with
+// inputs below 2p and the two unmultiplied inputs of a radix-4 pass
+// reduced first, every output is below p + (2p) / 8 after the first level
+// and 1.625 p + (9 / 64) 2p < 1.91 p after the second; a radix-2 level with
+// its x reduced gives below 1.25 p + 1. So everything stays below 2p.
+// The backward butterfly is x, y -> x + y, (x - y) w: in a radix-4 pass
+// with inputs below p + 2, the two sums of the first level and the second
+// level's sum of the multiplied halves are reduced, which leaves every
+// output below p + 2 and every multiplier input below 2p + 4.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "number/mul_internal.h"
+#include "number/ntt_common.h"
+#include "number/ntt_vector.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define FWCALC_HAVE_FMA_PATH 1
+#endif
+
+namespace limb::detail {
+
+#ifdef FWCALC_HAVE_FMA_PATH
+namespace {
+
+using namespace vector_ntt;
+
+#define FWCALC_FMA __attribute__((target("avx2,fma")))
+
+bool detect_fma() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool fma = c & (1u << 12), osxsave = c & (1u << 27), avx = c & (1u << 28);
+  if (!fma || !osxsave || !avx) return false;
+  unsigned lo, hi;
+  asm("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  // The operating system must save the SSE and AVX register state.
+  if ((lo & 6) != 6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return b & (1u << 5);  // AVX2
+}
+
+// Asked once, before main, like the other checks (see ntt_vector.cpp).
+const bool kFmaAvailable = detect_fma();
+
+using vd = __m256d;
+
+// Blocks up to this many points are transformed level by level.
+constexpr std::size_t kLeaf = 4096;
+// Added and taken off again, it rounds |x| < 2^51 to the nearest integer.
+constexpr double kRound = 6755399441055744.0;  // 1.5 2^52
+constexpr double kTwo52 = 4503599627370496.0;  // 2^52
+
+struct Ctx {
+  vd p, pinv, round;
+  u64 prime;
+};
+
+FWCALC_FMA Ctx make_ctx(u64 p) {
+  const double pd = static_cast<double>(p);
+  return {_mm256_set1_pd(pd), _mm256_set1_pd(1.0 / pd), _mm256_set1_pd(kRound), p};
+}
+
+// x - round(x / p) p, within R = p / 2 + 1 of zero, for |x| < 2^53: the
+// product q p is within p / 2 + 1 of x, so x - q p is exact.
+FWCALC_FMA inline vd reduce(vd x, const Ctx& c) {
+  const vd q = _mm256_sub_pd(_mm256_fmadd_pd(x, c.pinv, c.round), c.round);
+  return _mm256_fnmadd_pd(q, c.p, x);
+}
+
+// y w mod p within (T) above, for |y| < 2^51, |w| < p, wp = w / p rounded.
+FWCALC_FMA inline vd mul_shoup(vd y, vd w, vd wp, const Ctx& c) {
+  const vd h = _mm256_mul_pd(y, w);
+  const vd l = _mm256_fmsub_pd(y, w, h);
+  const vd q = _mm256_sub_pd(_mm256_fmadd_pd(y, wp, c.round), c.round);
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, h), l);
+}
+
+// a b mod p within p / 2 + |a b| 2^-52, for |a b| <= p^2.
+FWCALC_FMA inline vd mul_any(vd a, vd b, const Ctx& c) {
+  const vd h = _mm256_mul_pd(a, b);
+  const vd l = _mm256_fmsub_pd(a, b, h);
+  const vd q = _mm256_sub_pd(_mm256_fmadd_pd(h, c.pinv, c.round), c.round);
+  return _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, h), l);
+}
+
+// (-p, p) -> [0, p)
+FWCALC_FMA inline vd normalize(vd x, const Ctx& c) {
+  return _mm256_add_pd(x, _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ), c.p));
+}
+
+// Integers in [0, 2^52) between doubles and 64-bit lanes: 2^52 + x has x
+// as its mantissa.
+FWCALC_FMA inline __m256i to_u64(vd x) {
+  const vd m = _mm256_set1_pd(kTwo52);
+  return _mm256_castpd_si256(_mm256_xor_pd(_mm256_add_pd(x, m), m));
+}
+FWCALC_FMA inline vd from_u64(__m256i x) {
+  const vd m = _mm256_set1_pd(kTwo52);
+  return _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(x), m), m);
+}
+
+FWCALC_FMA inline vd ld(const double* p) { return _mm256_load_pd(p); }
+FWCALC_FMA inline void st(double* p, vd v) { _mm256_store_pd(p, v); }
+FWCALC_FMA inline vd bcast(double x) { return _mm256_set1_pd(x); }
+
+// a[i..i + 4), or zeros from `valid` on (valid a multiple of 4).
+FWCALC_FMA inline vd load_or_zero(const double* a, std::size_t i, std::size_t valid) {
+  return i < valid ? ld(a + i) : _mm256_setzero_pd();
+}
+
+// Four seven-byte fields at src (bytes [0, 28), reading 30) into the low
+// seven bytes of four lanes.
+FWCALC_FMA inline __m256i load_fields(const unsigned char* src) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 14));
+  const __m256i idx = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, -128, 7, 8, 9, 10, 11, 12, 13, -128, 0,
+                                       1, 2, 3, 4, 5, 6, -128, 7, 8, 9, 10, 11, 12, 13, -128);
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), idx);
+}
+
+struct Table {
+  double* w;   // w[k] = root^bitrev(k), |w| < p
+  double* wp;  // w[k] / p rounded
+};
+
+FWCALC_FMA inline void fwd_bfly(vd& x, vd& y, vd w, vd wp, const Ctx& c) {
+  const vd t = mul_shoup(y, w, wp, c);
+  const vd u = x;
+  x = _mm256_add_pd(u, t);
+  y = _mm256_sub_pd(u, t);
+}
+
+// The sum is left for the caller to reduce where the bounds need it.
+FWCALC_FMA inline void inv_bfly(vd& x, vd& y, vd w, vd wp, const Ctx& c) {
+  const vd u = x, v = y;
+  x = _mm256_add_pd(u, v);
+  y = mul_shoup(_mm256_sub_pd(u, v), w, wp, c);
+}
+
+// Block of 2 len points at a, one level, twiddle number k.
+FWCALC_FMA void fwd_radix2(double* a, std::size_t len, std::size_t k, const Table& t,
+                           const Ctx& c) {
+  const vd w = bcast(t.w[k]), wp = bcast(t.wp[k]);
+  for (std::size_t j = 0; j < len; j += 4) {
+    vd x = reduce(ld(a + j), c), y = ld(a + j + len);
+    fwd_bfly(x, y, w, wp, c);
+    st(a + j, x);
+    st(a + j + len, y);
+  }
+}
+
+FWCALC_FMA void inv_radix2(double* a, std::size_t len, std::size_t k, const Table& t,
+                           const Ctx& c) {
+  const vd w = bcast(t.w[k]), wp = bcast(t.wp[k]);
+  for (std::size_t j = 0; j < len; j += 4) {
+    vd x = ld(a + j), y = ld(a + j + len);
+    inv_bfly(x, y, w, wp, c);
+    st(a + j, reduce(x, c));
+    st(a + j + len, y);
+  }
+}
+
+// The two levels of a radix-4 pass on registers x0..x3 (x0 x2 and x1 x3
+// at the upper level, twiddle 1; x0 x1 and x2 x3 at the lower, twiddles 2
+// and 3), with the reductions the bounds at the top of the file need.
+FWCALC_FMA inline void fwd_four(vd& x0, vd& x1, vd& x2, vd& x3, vd w1, vd p1, vd w2, vd p2, vd w3,
+                                vd p3, const Ctx& c) {
+  x0 = reduce(x0, c);
+  x1 = reduce(x1, c);
+  fwd_bfly(x0, x2, w1, p1, c);
+  fwd_bfly(x1, x3, w1, p1, c);
+  fwd_bfly(x0, x1, w2, p2, c);
+  fwd_bfly(x2, x3, w3, p3, c);
+}
+
+FWCALC_FMA inline void inv_four(vd& x0, vd& x1, vd& x2, vd& x3, vd w1, vd p1, vd w2, vd p2, vd w3,
+                                vd p3, const Ctx& c) {
+  inv_bfly(x0, x1, w2, p2, c);
+  inv_bfly(x2, x3, w3, p3, c);
+  x0 = reduce(x0, c);
+  x2 = reduce(x2, c);
+  inv_bfly(x0, x2, w1, p1, c);
+  inv_bfly(x1, x3, w1, p1, c);
+  x1 = reduce(x1, c);
+}
+
+// Block of 4 m points at a, two levels: the block is number k at the upper
+// level, its halves 2k and 2k + 1 at the lower. Points from `valid` on are
+// taken as zero, unread.
+FWCALC_FMA void fwd_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                           std::size_t valid = SIZE_MAX) {
+  const vd w1 = bcast(t.w[k]), p1 = bcast(t.wp[k]);
+  const vd w2 = bcast(t.w[2 * k]), p2 = bcast(t.wp[2 * k]);
+  const vd w3 = bcast(t.w[2 * k + 1]), p3 = bcast(t.wp[2 * k + 1]);
+  for (std::size_t j = 0; j < m; j += 4) {
+    vd x0 = load_or_zero(a, j, valid), x1 = load_or_zero(a, j + m, valid),
+       x2 = load_or_zero(a, j + 2 * m, valid), x3 = load_or_zero(a, j + 3 * m, valid);
+    fwd_four(x0, x1, x2, x3, w1, p1, w2, p2, w3, p3, c);
+    st(a + j, x0);
+    st(a + j + m, x1);
+    st(a + j + 2 * m, x2);
+    st(a + j + 3 * m, x3);
+  }
+}
+
+FWCALC_FMA void inv_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+  const vd w1 = bcast(t.w[k]), p1 = bcast(t.wp[k]);
+  const vd w2 = bcast(t.w[2 * k]), p2 = bcast(t.wp[2 * k]);
+  const vd w3 = bcast(t.w[2 * k + 1]), p3 = bcast(t.wp[2 * k + 1]);
+  for (std::size_t j = 0; j < m; j += 4) {
+    vd x0 = ld(a + j), x1 = ld(a + j + m), x2 = ld(a + j + 2 * m), x3 = ld(a + j + 3 * m);
+    inv_four(x0, x1, x2, x3, w1, p1, w2, p2, w3, p3, c);
+    st(a + j, x0);
+    st(a + j + m, x1);
+    st(a + j + 2 * m, x2);
+    st(a + j + 3 * m, x3);
+  }
+}
+
+// r[i][l] <-> r[l][i].
+FWCALC_FMA inline void transpose4(vd* r) {
+  const vd t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+  const vd t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+  r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// The twiddles of the last two levels for 16-point chunk number ch, lane g
+// standing for the chunk's group of four points g: the upper level uses
+// T[4 ch + g], the lower T[8 ch + 2 g + h] for h = 0, 1.
+struct TailTwiddles {
+  vd w2, p2, w1[2], p1[2];
+};
+
+// out[0] = the even entries of v[0..8), out[1] the odd.
+FWCALC_FMA inline void split2(const double* v, vd* out) {
+  const vd a = ld(v), b = ld(v + 4);
+  out[0] = _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8);
+  out[1] = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8);
+}
+
+FWCALC_FMA inline void tail_twiddles(TailTwiddles& z, const Table& t, std::size_t ch) {
+  z.w2 = ld(t.w + 4 * ch);
+  z.p2 = ld(t.wp + 4 * ch);
+  split2(t.w + 8 * ch, z.w1);
+  split2(t.wp + 8 * ch, z.p1);
+}
+
+FWCALC_FMA void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  tail_twiddles(z, t, ch);
+  vd r[4];
+  for (int i = 0; i < 4; ++i) r[i] = ld(a + 4 * i);
+  transpose4(r);  // r[j] lane g = point 4 g + j
+  fwd_four(r[0], r[1], r[2], r[3], z.w2, z.p2, z.w1[0], z.p1[0], z.w1[1], z.p1[1], c);
+  for (int i = 0; i < 4; ++i) st(a + 4 * i, r[i]);  // left transposed
+}
+
+FWCALC_FMA void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  tail_twiddles(z, t, ch);
+  vd r[4];
+  for (int i = 0; i < 4; ++i) r[i] = ld(a + 4 * i);
+  inv_four(r[0], r[1], r[2], r[3], z.w2, z.p2, z.w1[0], z.p1[0], z.w1[1], z.p1[1], c);
+  transpose4(r);
+  for (int i = 0; i < 4; ++i) st(a + 4 * i, r[i]);
+}
+
+// The n-point block a (n >= 16), block number k of its level, so that its
+// first point is point k n of the whole transform.
+FWCALC_FMA void fwd_leaf(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  const std::size_t base = k * n;
+  std::size_t len = n / 2;
+  for (; len >= 8; len /= 4) {
+    for (std::size_t s = 0; s < n; s += 2 * len)
+      fwd_radix4(a + s, len / 2, (base + s) / (2 * len), t, c);
+  }
+  if (len == 4) {
+    for (std::size_t s = 0; s < n; s += 8) fwd_radix2(a + s, 4, (base + s) / 8, t, c);
+  }
+  for (std::size_t s = 0; s < n; s += 16) fwd_tail(a + s, (base + s) / 16, t, c);
+}
+
+FWCALC_FMA void inv_leaf(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  const std::size_t base = k * n;
+  for (std::size_t s = 0; s < n; s += 16) inv_tail(a + s, (base + s) / 16, t, c);
+  std::size_t len = 4;
+  if (__builtin_ctzll(n) % 2 == 1) {  // an odd count of levels from 4 to n / 2
+    for (std::size_t s = 0; s < n; s += 8) inv_radix2(a + s, 4, (base + s) / 8, t, c);
+    len = 8;
+  }
+  for (; len < n; len *= 4) {
+    for (std::size_t s = 0; s < n; s += 4 * len)
+      inv_radix4(a + s, len, (base + s) / (4 * len), t, c);
+  }
+}
+
+FWCALC_FMA void forward(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  if (n <= kLeaf) {
+    fwd_leaf(a, n, k, t, c);
+    return;
+  }
+  fwd_radix4(a, n / 4, k, t, c);
+  for (std::size_t q = 0; q < 4; ++q) forward(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+}
+
+FWCALC_FMA void inverse(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+  if (n <= kLeaf) {
+    inv_leaf(a, n, k, t, c);
+    return;
+  }
+  for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+  inv_radix4(a, n / 4, k, t, c);
+}
+
+// t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
+// below p in size, and the companions.
+FWCALC_FMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
+  u64 first[4] = {1};
+  for (std::size_t s = 1; s < 4; s *= 2) {
+    const u64 step = pow_mod(root, half / (2 * s), p);
+    for (std::size_t j = 0; j < s; ++j) first[s + j] = mul_mod(first[j], step, p);
+  }
+  for (std::size_t j = 0; j < 4; ++j) t.w[j] = static_cast<double>(first[j]);
+  // Each entry is a product by (T) of one below 3p / 4 in size, so all
+  // stay below p / 2 + 3p / 32.
+  for (std::size_t s = 4; s < half; s *= 2) {
+    const double step = static_cast<double>(pow_mod(root, half / (2 * s), p));
+    const vd w = bcast(step), wp = bcast(step / static_cast<double>(p));
+    for (std::size_t j = 0; j < s; j += 4) st(t.w + s + j, mul_shoup(ld(t.w + j), w, wp, c));
+  }
+  for (std::size_t k = 0; k < half; k += 4) st(t.wp + k, _mm256_div_pd(ld(t.w + k), c.p));
+}
+
+// Forward table to backward table, in place: w^-bitrev(k) = -T[3s-1-k]
+// for k in [s, 2s), so each octave reversed and negated is the backward
+// one, and so are the companions.
+void flip_table(const Table& t, std::size_t half) {
+  for (std::size_t s = 1; s < half; s *= 2) {
+    std::reverse(t.w + s, t.w + 2 * s);
+    std::reverse(t.wp + s, t.wp + 2 * s);
+  }
+  for (std::size_t k = 1; k < half; ++k) {
+    t.w[k] = -t.w[k];
+    t.wp[k] = -t.wp[k];
+  }
+}
+
+// f[0..n) = the seven-byte coefficients of the first `bytes` bytes at a,
+// reduced to within R of zero, count of them, then zeros up to a multiple
+// of 8 (the transform's first pass reads no further).
+FWCALC_FMA void load_coefficients(double* f, std::size_t n, const limb_t* a, std::size_t bytes,
+                                  std::size_t count, const Ctx& c) {
+  n = std::min(n, round8(count));
+  const auto* src = reinterpret_cast<const unsigned char*>(a);
+  // x < 2^56 as xh 2^26 + xl, each exact in a double; q = round(x / p)
+  // from their rounded sum, and x - q p = (xh 2^26 - q p) + xl, the first
+  // part exact since it is within p / 2 + 2^5 + 2^26 of zero.
+  const __m256i low26 = _mm256_set1_epi64x((1 << 26) - 1);
+  const vd two26 = bcast(67108864.0);
+  std::size_t i = 0;
+  for (; i + 4 <= count && kCoefBytes * i + 30 <= bytes; i += 4) {
+    const __m256i x = load_fields(src + kCoefBytes * i);
+    const vd xh = _mm256_mul_pd(from_u64(_mm256_srli_epi64(x, 26)), two26);
+    const vd xl = from_u64(_mm256_and_si256(x, low26));
+    const vd xd = _mm256_add_pd(xh, xl);
+    const vd q = _mm256_sub_pd(_mm256_fmadd_pd(xd, c.pinv, c.round), c.round);
+    st(f + i, _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, xh), xl));
+  }
+  const u64 p = c.prime;
+  for (; i < count; ++i) {
+    const u64 x = coefficient(src, bytes, i) % p;
+    f[i] = x > p / 2 ? -static_cast<double>(p - x) : static_cast<double>(x);
+  }
+  std::fill(f + count, f + n, 0.0);
+}
+
+// f = f g mod p (not yet divided by the length: the way out does that).
+// Inputs below 2p, one of them reduced first so that the product is below
+// p^2; outputs below 3p / 4.
+FWCALC_FMA void pointwise(double* f, const double* g, std::size_t n, const Ctx& c) {
+  if (f == g) {
+    for (std::size_t j = 0; j < n; j += 4) {
+      const vd x = reduce(ld(f + j), c);
+      st(f + j, mul_any(x, x, c));
+    }
+    return;
+  }
+  for (std::size_t j = 0; j < n; j += 4) st(f + j, mul_any(reduce(ld(f + j), c), ld(g + j), c));
+}
+
+// Powers root^(e j) for the lanes j = j0 .. j0 + 3, advanced four at a
+// time: the twists of the radix-3 step, without a table. Each stays below
+// 3p / 4 in size by (T).
+struct TwistPowers {
+  vd v, step, stepp;
+};
+
+FWCALC_FMA TwistPowers twist_powers(u64 root, u64 e, u64 p) {
+  const u64 re = pow_mod(root, e, p), step = pow_mod(re, 4, p);
+  double first[4];
+  for (u64 l = 0, x = 1; l < 4; ++l, x = mul_mod(x, re, p)) first[l] = static_cast<double>(x);
+  return {_mm256_loadu_pd(first), bcast(static_cast<double>(step)),
+          bcast(static_cast<double>(step) / static_cast<double>(p))};
+}
+
+FWCALC_FMA inline vd next(TwistPowers& t, const Ctx& c) {
+  const vd v = t.v;
+  t.v = mul_shoup(v, t.step, t.stepp, c);
+  return v;
+}
+
+// The top step of a 3M-point transform: X^3M - 1 splits into
+// X^M - omega^r for the cube roots of unity omega^r, r = 0, 1, 2; block r
+// becomes f mod X^M - omega^r = sum_s omega^(rs) f_s (f_s the thirds of f),
+// twisted by root^(rj) at coefficient j (root of order 3M, root^M = omega)
+// into a plain cyclic convolution of M points. omega^2 = -1 - omega saves
+// products: y1 = x0 - x2 + omega (x1 - x2), y2 = x0 - x1 - omega (x1 - x2).
+// Values in within R, out below 1.5p + 3 (first block) and 0.95p.
+FWCALC_FMA void fwd_radix3(double* f, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
+  const u64 p = c.prime, omega = pow_mod(root, M, p);
+  const vd om = bcast(static_cast<double>(omega));
+  const vd omp = bcast(static_cast<double>(omega) / static_cast<double>(p));
+  TwistPowers t1 = twist_powers(root, 1, p), t2 = twist_powers(root, 2, p);
+  for (std::size_t j = 0; j < M; j += 4) {
+    const vd x0 = load_or_zero(f, j, valid), x1 = load_or_zero(f, M + j, valid),
+             x2 = load_or_zero(f, 2 * M + j, valid);
+    const vd t = mul_shoup(_mm256_sub_pd(x1, x2), om, omp, c);  // below 0.63p
+    st(f + j, _mm256_add_pd(_mm256_add_pd(x0, x1), x2));
+    const vd y1 = _mm256_add_pd(_mm256_sub_pd(x0, x2), t),
+             y2 = _mm256_sub_pd(_mm256_sub_pd(x0, x1), t);
+    st(f + M + j, mul_any(y1, next(t1, c), c));
+    st(f + 2 * M + j, mul_any(y2, next(t2, c), c));
+  }
+}
+
+// Its inverse, but for the factor 3 (which the way out divides by with the
+// rest of the length): untwist, then x_s = sum_r omega^(-rs) y_r. Values
+// in below p + 2 (from the backward transforms), out below 2p + 3.
+FWCALC_FMA void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
+  const u64 p = c.prime, inv_root = inv_mod(root, p), v = pow_mod(inv_root, M, p);
+  const vd om = bcast(static_cast<double>(v));
+  const vd omp = bcast(static_cast<double>(v) / static_cast<double>(p));
+  TwistPowers t1 = twist_powers(inv_root, 1, p), t2 = twist_powers(inv_root, 2, p);
+  for (std::size_t j = 0; j < M; j += 4) {
+    const vd y0 = reduce(ld(f + j), c);
+    const vd y1 = mul_any(ld(f + M + j), next(t1, c), c);
+    const vd y2 = mul_any(ld(f + 2 * M + j), next(t2, c), c);
+    const vd t = mul_shoup(_mm256_sub_pd(y1, y2), om, omp, c);
+    st(f + j, _mm256_add_pd(_mm256_add_pd(y0, y1), y2));
+    st(f + M + j, _mm256_add_pd(_mm256_sub_pd(y0, y2), t));
+    st(f + 2 * M + j, _mm256_sub_pd(_mm256_sub_pd(y0, y1), t));
+  }
+}
+
+// The forward transform of N = M or 3M points; root has order N. Only
+// x[0..valid) has been written (valid a multiple of 8): the rest is zero,
+// which the first pass supplies rather than reading.
+FWCALC_FMA void transform(double* x, std::size_t N, std::size_t M, std::size_t valid, u64 root,
+                          const Table& t, const Ctx& c) {
+  if (N != M) {
+    fwd_radix3(x, M, valid, root, c);
+  } else if (N > kLeaf) {
+    fwd_radix4(x, N / 4, 0, t, c, valid);
+    for (std::size_t q = 0; q < 4; ++q) forward(x + q * (N / 4), N / 4, q, t, c);
+    return;
+  } else {
+    std::fill(x + valid, x + N, 0.0);
+  }
+  for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
+}
+
+// out[0..n) = x / N mod p in [0, p) as integers, for x below 2p + 3
+// (n a multiple of 4; out may be x itself).
+FWCALC_FMA void take_residues(u64* out, const double* x, std::size_t n, std::size_t N,
+                              const Ctx& c) {
+  const u64 p = c.prime, s = inv_mod(N % p, p);
+  const vd w = bcast(static_cast<double>(s)),
+           wp = bcast(static_cast<double>(s) / static_cast<double>(p));
+  for (std::size_t k = 0; k < n; k += 4) {
+    const __m256i v = to_u64(normalize(mul_shoup(ld(x + k), w, wp, c), c));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out + k), v);
+  }
+}
+
+struct GarnerConstants {
+  Ctx c1, c2;
+  vd a1, a1p, b2, b2p, c2m, c2p;
+};
+
+FWCALC_FMA vd companion_of(u64 w, u64 p) {
+  return bcast(static_cast<double>(w) / static_cast<double>(p));
+}
+
+// Garner's digits of four coefficients from residues x0, r1[0..4), f[0..4)
+// (all in [0, p)): y1 into r1, y2 into f, the coefficient being
+// x0 + p0 (y1 + p1 y2).
+FWCALC_FMA inline void garner4(vd x0, u64* r1, u64* f, const GarnerConstants& g) {
+  const Ctx &c1 = g.c1, &c2 = g.c2;
+  auto* v1 = reinterpret_cast<__m256i*>(r1);
+  auto* v2 = reinterpret_cast<__m256i*>(f);
+  const vd x1 = from_u64(_mm256_load_si256(v1)), x2 = from_u64(_mm256_load_si256(v2));
+  // |x1 - x0| < p1, so y1 is within 3p1 / 4 before it is made positive.
+  const vd y1 = normalize(mul_shoup(_mm256_sub_pd(x1, x0), g.a1, g.a1p, c1), c1);
+  // |x2 - x0| < p2 and p0 y1 mod p2 within 0.63 p2: the difference is
+  // below 2p2, as mul_shoup needs.
+  const vd e = _mm256_sub_pd(_mm256_sub_pd(x2, x0), mul_shoup(y1, g.b2, g.b2p, c2));
+  _mm256_store_si256(v1, to_u64(y1));
+  _mm256_store_si256(v2, to_u64(normalize(mul_shoup(e, g.c2m, g.c2p, c2), c2)));
+}
+
+// Garner's digits of coefficients k < cr (cr rounded up to 8 fits r1 and
+// f), the first residues parked in r with the last one aside.
+FWCALC_FMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
+  GarnerConstants g;
+  g.c1 = make_ctx(kPrime[1]);
+  g.c2 = make_ctx(kPrime[2]);
+  g.a1 = bcast(static_cast<double>(kInvP0ModP1));
+  g.a1p = companion_of(kInvP0ModP1, kPrime[1]);
+  g.b2 = bcast(static_cast<double>(kP0ModP2));
+  g.b2p = companion_of(kP0ModP2, kPrime[2]);
+  g.c2m = bcast(static_cast<double>(kInvP0P1ModP2));
+  g.c2p = companion_of(kInvP0P1ModP2, kPrime[2]);
+  const auto* src = reinterpret_cast<const unsigned char*>(r);
+  std::size_t k = 0;
+  // Four parked residues read as one: bytes [7k, 7k + 30) lie within r
+  // while k + 4 < cr - 1 (see parked()).
+  for (; k + 5 < cr; k += 4) garner4(from_u64(load_fields(src + kCoefBytes * k)), r1 + k, f + k, g);
+  for (; k < cr; k += 4) {
+    alignas(32) u64 x0[4];
+    for (std::size_t l = 0; l < 4; ++l) {
+      x0[l] = k + l + 1 < cr ? parked(r, k + l) : k + l + 1 == cr ? last : 0;
+    }
+    garner4(from_u64(_mm256_load_si256(reinterpret_cast<const __m256i*>(x0))), r1 + k, f + k, g);
+  }
+}
+
+// The cyclic convolution of pl.N points of a's and b's coefficients,
+// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
+FWCALC_FMA TopCarry fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                 std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
+  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
+  const bool square = a == b && an == bn;
+  an = std::min(an, rn);
+  bn = std::min(bn, rn);
+  // The caller's scratch is only limb-aligned; up to 7 limbs are skipped
+  // so that every piece, a multiple of 8 limbs long, starts on 64 bytes.
+  const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
+  const std::size_t skip = ((64 - addr % 64) % 64) / 8;
+  work.take(skip);
+  u64* fu = work.take(N);
+  auto* f = reinterpret_cast<double*>(fu);
+  auto* g = reinterpret_cast<double*>(work.take(N));
+  const Table t{reinterpret_cast<double*>(work.take(M / 2)),
+                reinterpret_cast<double*>(work.take(M / 2))};
+  u64* r1 = work.take(c8);
+  work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
+  u64 last = 0;
+  const bool three = N != M;
+  for (int i = 0; i < 3; ++i) {
+    const u64 p = kPrime[i];
+    const Ctx c = make_ctx(p);
+    const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
+    fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
+    load_coefficients(f, N, a, 8 * an, pl.ca, c);
+    transform(f, N, M, round8(pl.ca), root, t, c);
+    if (!square) {
+      load_coefficients(g, N, b, 8 * bn, pl.cb, c);
+      transform(g, N, M, round8(pl.cb), root, t, c);
+    }
+    pointwise(f, square ? f : g, N, c);
+    flip_table(t, M / 2);
+    for (std::size_t s = 0; s < N; s += M) inverse(f + s, M, 0, t, c);
+    if (three) inv_radix3(f, M, root, c);
+    take_residues(i == 1 ? r1 : fu, f, c8, N, c);
+    if (i == 0) last = park_residues(r, fu, 0, pl.cr);
+  }
+  garner_digits(r, last, r1, fu, pl.cr);
+  return join(r, rn, last, r1, fu, pl.cr);
+}
+
+}  // namespace
+
+bool ntt_fma_available() { return kFmaAvailable; }
+
+void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                 std::size_t bn, Scratch work) {
+  fma_convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, work);
+}
+
+#else  // no AVX2 on this target: the scalar transforms stand in
+
+bool ntt_fma_available() { return false; }
+
+void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                 std::size_t bn, Scratch work) {
+  ntt_scalar_mul(r, rn, a, an, b, bn, work);
+}
+
+#endif
+
+}  // namespace limb::detail
