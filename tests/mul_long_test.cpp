@@ -1,6 +1,7 @@
 // Long random runs of limb::mul and limb::mullo against GMP: random sizes up
 // to a few transform lengths, random shapes, and a few products of a million
-// bytes and more. Labelled `long`; run in Release.
+// bytes and more; and the same for each transform path by name, whatever
+// limb::mul would choose. Labelled `long`; run in Release.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <random>
 
 #include "mul_cases.h"
+#include "number/ntt_vector.h"
 
 namespace {
 
@@ -34,6 +36,27 @@ TEST(MulLong, LargeProductsMatchOracle) {
     for (int shape : {1, 3, 8}) {
       check_mul(rng, n, n - shape, shape);
       check_mullo(rng, n, n, n, shape);
+    }
+  }
+}
+
+TEST(MulLong, EveryTransformPathAtRandomSizesMatchesOracle) {
+  using namespace limb::detail;
+  std::mt19937_64 rng(23);
+  for (TransformPath path : {TransformPath::scalar, TransformPath::fma, TransformPath::ifma}) {
+    if (!transform_path_available(path)) continue;
+    for (int round = 0; round < 1500; ++round) {
+      const std::size_t an = random_size(rng, 60000), bn = random_size(rng, 60000);
+      const int shape = static_cast<int>(rng() % kShapes);
+      auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+      const std::size_t rn = an + bn - rng() % (rng() & 1 ? an + bn : 2);
+      auto want = oracle_product(a, b);
+      want.resize(rn);
+      const auto got = guarded(rn, ntt_mul_path_work_size(path, rn, an, bn),
+                               [&](limb::limb_t* r, limb::Scratch work) {
+                                 ntt_mul_path(path, r, rn, a.data(), an, b.data(), bn, work);
+                               });
+      ASSERT_EQ(got, want) << static_cast<int>(path) << ": " << an << " x " << bn << " to " << rn;
     }
   }
 }

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <vector>
 
 #include "mul_cases.h"
 #include "number/limbs.h"
+#include "number/ntt_common.h"
 #include "operands.h"
 
 namespace {
@@ -89,6 +91,79 @@ TEST_P(TransformPathTest, ExtremeOperandsMatchOracle) {
     check(ones, pow2, 2 * n, false);
     check(pow2, pow2, 2 * n - 1, true);
     check(low, ones, n + 1, false);
+  }
+}
+
+TEST_P(TransformPathTest, BothSidesOfEveryTransformLengthMatchOracle) {
+  // Every transform length the plan picks, 2^k and 3 2^k points up to
+  // 2^15, with the largest operands it takes and one limb more: balanced,
+  // five to one, and squares.
+  std::mt19937_64 rng(1103);
+  const auto points = [](std::size_t an, std::size_t bn) {
+    return vector_ntt::make_plan(an + bn, an, bn).N;
+  };
+  for (std::size_t ratio : {1, 5}) {
+    for (std::size_t an = ratio; points(an, an / ratio) <= (std::size_t{1} << 15); an += ratio) {
+      if (points(an, an / ratio) == points(an + ratio, an / ratio + 1)) continue;
+      for (std::size_t n : {an, an + ratio}) {
+        const int shape = static_cast<int>(rng() % kShapes);
+        auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n / ratio, 8 - shape);
+        check(a, b, a.size() + b.size(), false);
+        if (ratio == 1) check(a, a, 2 * n, true);
+      }
+    }
+  }
+}
+
+// Limbs holding the seven-byte coefficients `coefs`, cut off at n limbs.
+std::vector<limb_t> from_coefficients(const std::vector<std::uint64_t>& coefs, std::size_t n) {
+  std::vector<unsigned char> bytes(7 * coefs.size() + 8, 0);
+  for (std::size_t k = 0; k < coefs.size(); ++k) std::memcpy(&bytes[7 * k], &coefs[k], 7);
+  std::vector<limb_t> x(n, 0);
+  std::memcpy(x.data(), bytes.data(), std::min(8 * n, bytes.size()));
+  return x;
+}
+
+TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
+  // Coefficients that are -1, 0 or 1 modulo one of the vector paths' primes,
+  // the largest multiple of one less one, and the largest coefficient: the
+  // residues start at the top of their range, and products of them sum
+  // near multiples of the primes.
+  std::vector<std::uint64_t> edges = {(std::uint64_t{1} << 56) - 1, (std::uint64_t{1} << 50) - 1};
+  for (std::uint64_t p : vector_ntt::kPrime) {
+    const std::uint64_t top = ((std::uint64_t{1} << 56) - 1) / p * p;
+    for (std::uint64_t v : {p - 1, p, p + 1, 2 * p - 1, top - 1, top}) edges.push_back(v);
+  }
+  std::mt19937_64 rng(1104);
+  for (std::size_t n : {7, 200, 1400, 3000}) {
+    const std::size_t count = 8 * n / 7 + 1;
+    for (std::size_t e = 0; e <= edges.size(); ++e) {
+      // One edge value throughout, then (e == edges.size()) a random mix.
+      std::vector<std::uint64_t> ca(count), cb(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        ca[k] = e < edges.size() ? edges[e] : edges[rng() % edges.size()];
+        cb[k] = e < edges.size() ? edges[(e + k) % edges.size()] : edges[rng() % edges.size()];
+      }
+      const auto a = from_coefficients(ca, n), b = from_coefficients(cb, n);
+      check(a, b, 2 * n, false);
+      check(a, a, 2 * n, true);
+    }
+  }
+}
+
+TEST(TransformPaths, TheFastestAvailablePathIsChosen) {
+  const bool ifma = transform_path_available(TransformPath::ifma),
+             fma = transform_path_available(TransformPath::fma);
+  EXPECT_TRUE(transform_path_available(TransformPath::scalar));
+  const TransformPath want = ifma  ? TransformPath::ifma
+                             : fma ? TransformPath::fma
+                                   : TransformPath::scalar;
+  EXPECT_EQ(best_transform_path(), want);
+  // Only the scalar path wraps through ntt_mul_wrap, only IFMA through its
+  // own: on any other the wrap lengths are none.
+  EXPECT_EQ(ntt_wrap_pays(), want == TransformPath::scalar);
+  if (!ifma) {
+    EXPECT_EQ(ntt_ifma_wrap_length(1000, 4000, 4000), 0u);
   }
 }
 
