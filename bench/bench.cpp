@@ -37,6 +37,7 @@
 #include "number/limbs.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
+#include "number/ntt_vector.h"
 #include "number/num.h"
 
 namespace {
@@ -250,10 +251,75 @@ void register_algorithms() {
   }
 }
 
+// Each transform path by name beside mpn_mul_n, full products of n-limb
+// operands, whatever ntt_mul would choose (--benchmark_filter=path): the
+// paths against each other and GMP at 10^4 to 10^7 bytes, and below, with
+// Toom-3 and the parts of Mulders' short product (a Toom-3 product of 0.7 n
+// limbs and two short ones of 0.3 n, under the transform threshold), to
+// place each path's thresholds.
+void register_paths() {
+  using namespace limb::detail;
+  const std::pair<TransformPath, const char*> paths[] = {{TransformPath::scalar, "scalar"},
+                                                         {TransformPath::fma, "fma"},
+                                                         {TransformPath::ifma, "ifma"}};
+  for (std::size_t n :
+       {256, 320, 400, 512, 640, 800, 1024, 1250, 1536, 2048, 12500, 125000, 1250000}) {
+    const auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
+    const std::string at = "path/" + std::to_string(n) + "/";
+    benchmark::RegisterBenchmark((at + "gmp_mul_n").c_str(), [a, b, n](benchmark::State& st) {
+      std::vector<mp_limb_t> r(2 * n);
+      for (auto _ : st) {
+        mpn_mul_n(r.data(), a.data(), b.data(), static_cast<mp_size_t>(n));
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMicrosecond);
+    for (auto [path, name] : paths) {
+      if (!transform_path_available(path)) continue;
+      for (const bool low : {false, true}) {
+        const std::size_t rn = low ? n : 2 * n;
+        benchmark::RegisterBenchmark(
+            (at + "ntt_" + name + (low ? "_lo" : "")).c_str(),
+            [a, b, n, rn, path = path](benchmark::State& st) {
+              std::vector<limb::limb_t> r(rn), work(ntt_mul_path_work_size(path, rn, n, n));
+              const limb::Scratch scratch(work.data(), work.size());
+              for (auto _ : st) {
+                ntt_mul_path(path, r.data(), rn, a.data(), n, b.data(), n, scratch);
+                benchmark::ClobberMemory();
+              }
+            })
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
+    if (n > 4096) continue;
+    const std::size_t k = n * 7 / 10, l = n - k;
+    benchmark::RegisterBenchmark((at + "toom3").c_str(), [a, b, n](benchmark::State& st) {
+      std::vector<limb::limb_t> r(2 * n), work(toom3_mul_n_work_size(n));
+      const limb::Scratch scratch(work.data(), work.size());
+      for (auto _ : st) {
+        toom3_mul_n(r.data(), a.data(), b.data(), n, scratch);
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((at + "mulders_parts").c_str(), [a, b, k,
+                                                                  l](benchmark::State& st) {
+      std::vector<limb::limb_t> r(2 * k),
+          work(std::max(toom3_mul_n_work_size(k), limb::mullo_work_size(l, l, l)));
+      const limb::Scratch scratch(work.data(), work.size());
+      for (auto _ : st) {
+        toom3_mul_n(r.data(), a.data(), b.data(), k, scratch);
+        limb::mullo(r.data(), a.data() + k, l, b.data(), l, l, scratch);
+        limb::mullo(r.data(), a.data(), l, b.data() + k, l, l, scratch);
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   register_algorithms();
+  register_paths();
   for (const char* routine : kRoutines) {
     for (std::int32_t w : kWidths) {
       const std::string r = routine;
