@@ -26,7 +26,8 @@
 // below 2^51 (2p is). Then |y w / p - q| <= 1/2 + |y| 2^-53, and
 //   |r| <= p / 2 + |y| p 2^-53 < p / 2 + |y| / 8.                       (T)
 // A product of two unknown residues (mul_any) takes q from h / p instead:
-// |r| <= p / 2 + |a b| 2^-52, which for |a b| <= p^2 is below 3p / 4.
+// |r| <= p / 2 + |a b| 2^-52, for |a b| < 2^51 p; below 3p / 4 when
+// |a b| <= p^2.
 // reduce() brings any |x| < 2^53 to within p / 2 + 1, and a coefficient
 // cut from the operands comes in within p / 2 + 2^5: call both R.
 //
@@ -111,7 +112,8 @@ FWCALC_FMA inline vd mul_shoup(vd y, vd w, vd wp, const Ctx& c) {
   return _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, h), l);
 }
 
-// a b mod p within p / 2 + |a b| 2^-52, for |a b| <= p^2.
+// a b mod p within p / 2 + |a b| 2^-52, for |a b| < 2^51 p (so that the
+// rounding of q holds); the error of h and of 1 / p is 2^-52 of a b / p.
 FWCALC_FMA inline vd mul_any(vd a, vd b, const Ctx& c) {
   const vd h = _mm256_mul_pd(a, b);
   const vd l = _mm256_fmsub_pd(a, b, h);
@@ -360,8 +362,8 @@ FWCALC_FMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, co
     for (std::size_t j = 0; j < s; ++j) first[s + j] = mul_mod(first[j], step, p);
   }
   for (std::size_t j = 0; j < 4; ++j) t.w[j] = static_cast<double>(first[j]);
-  // Each entry is a product by (T) of one below 3p / 4 in size, so all
-  // stay below p / 2 + 3p / 32.
+  // Each entry is a product by (T) of one below p in size, so all stay
+  // below 5p / 8.
   for (std::size_t s = 4; s < half; s *= 2) {
     const double step = static_cast<double>(pow_mod(root, half / (2 * s), p));
     const vd w = bcast(step), wp = bcast(step / static_cast<double>(p));
@@ -454,7 +456,8 @@ FWCALC_FMA inline vd next(TwistPowers& t, const Ctx& c) {
 // twisted by root^(rj) at coefficient j (root of order 3M, root^M = omega)
 // into a plain cyclic convolution of M points. omega^2 = -1 - omega saves
 // products: y1 = x0 - x2 + omega (x1 - x2), y2 = x0 - x1 - omega (x1 - x2).
-// Values in within R, out below 1.5p + 3 (first block) and 0.95p.
+// Values in within R, out below 3R (first block) and 0.92p: the
+// twists stay below p, y1 and y2 below 1.63p before them.
 FWCALC_FMA void fwd_radix3(double* f, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
   const u64 p = c.prime, omega = pow_mod(root, M, p);
   const vd om = bcast(static_cast<double>(omega));
@@ -474,7 +477,8 @@ FWCALC_FMA void fwd_radix3(double* f, std::size_t M, std::size_t valid, u64 root
 
 // Its inverse, but for the factor 3 (which the way out divides by with the
 // rest of the length): untwist, then x_s = sum_r omega^(-rs) y_r. Values
-// in below p + 2 (from the backward transforms), out below 2p + 3.
+// in below p + 2 (from the backward transforms), y1 and y2 below 3p / 4
+// once untwisted, t below 0.69p, so out below 1.95p with the sum reduced.
 FWCALC_FMA void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
   const u64 p = c.prime, inv_root = inv_mod(root, p), v = pow_mod(inv_root, M, p);
   const vd om = bcast(static_cast<double>(v));
@@ -485,7 +489,7 @@ FWCALC_FMA void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
     const vd y1 = mul_any(ld(f + M + j), next(t1, c), c);
     const vd y2 = mul_any(ld(f + 2 * M + j), next(t2, c), c);
     const vd t = mul_shoup(_mm256_sub_pd(y1, y2), om, omp, c);
-    st(f + j, _mm256_add_pd(_mm256_add_pd(y0, y1), y2));
+    st(f + j, reduce(_mm256_add_pd(_mm256_add_pd(y0, y1), y2), c));
     st(f + M + j, _mm256_add_pd(_mm256_sub_pd(y0, y2), t));
     st(f + 2 * M + j, _mm256_sub_pd(_mm256_sub_pd(y0, y1), t));
   }
@@ -508,7 +512,7 @@ FWCALC_FMA void transform(double* x, std::size_t N, std::size_t M, std::size_t v
   for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
 }
 
-// out[0..n) = x / N mod p in [0, p) as integers, for x below 2p + 3
+// out[0..n) = x / N mod p in [0, p) as integers, for x below 2p
 // (n a multiple of 4; out may be x itself).
 FWCALC_FMA void take_residues(u64* out, const double* x, std::size_t n, std::size_t N,
                               const Ctx& c) {
