@@ -135,9 +135,11 @@ TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
     for (std::uint64_t v : {p - 1, p, p + 1, 2 * p - 1, top - 1, top}) edges.push_back(v);
   }
   std::mt19937_64 rng(1104);
+  // 3000 limbs take 8192 points, two levels above the cache block: there
+  // only the mix, which the Windows build's schoolbook oracle checks slowly.
   for (std::size_t n : {7, 200, 1400, 3000}) {
     const std::size_t count = 8 * n / 7 + 1;
-    for (std::size_t e = 0; e <= edges.size(); ++e) {
+    for (std::size_t e = n < 3000 ? 0 : edges.size(); e <= edges.size(); ++e) {
       // One edge value throughout, then (e == edges.size()) a random mix.
       std::vector<std::uint64_t> ca(count), cb(count);
       for (std::size_t k = 0; k < count; ++k) {

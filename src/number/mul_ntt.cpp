@@ -1,4 +1,6 @@
-// Multiplication by number-theoretic transforms modulo three primes.
+// Multiplication by number-theoretic transforms modulo three primes, in
+// plain 64-bit arithmetic; and, at the end of the file, the choice among
+// this path and the vector ones of ntt_vector.h.
 //
 // Each limb is one coefficient. A coefficient of the product is below
 // n * 2^128 < 2^155 for any width this program admits, and the three primes
