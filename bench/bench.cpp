@@ -262,8 +262,8 @@ void register_paths() {
   const std::pair<TransformPath, const char*> paths[] = {{TransformPath::scalar, "scalar"},
                                                          {TransformPath::fma, "fma"},
                                                          {TransformPath::ifma, "ifma"}};
-  for (std::size_t n :
-       {256, 320, 400, 512, 640, 800, 1024, 1250, 1536, 2048, 12500, 125000, 1250000}) {
+  for (std::size_t n : {256, 320, 384, 448, 512, 576, 640, 704, 768, 896, 1024, 1250, 1536, 2048,
+                        12500, 125000, 1250000}) {
     const auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
     const std::string at = "path/" + std::to_string(n) + "/";
     benchmark::RegisterBenchmark((at + "gmp_mul_n").c_str(), [a, b, n](benchmark::State& st) {

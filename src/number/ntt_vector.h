@@ -38,8 +38,8 @@ std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size
 // are kNttThreshold and kMulloNttThreshold of mul_internal.h.
 constexpr std::size_t kNttThresholdIfma = 400;
 constexpr std::size_t kMulloNttThresholdIfma = 400;
-constexpr std::size_t kNttThresholdFma = 700;
-constexpr std::size_t kMulloNttThresholdFma = 700;
+constexpr std::size_t kNttThresholdFma = 400;
+constexpr std::size_t kMulloNttThresholdFma = 500;
 // Those of the path ntt_mul takes on this processor.
 std::size_t ntt_threshold();
 std::size_t mullo_ntt_threshold();
