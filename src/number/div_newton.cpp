@@ -194,8 +194,8 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
 }  // namespace
 
 std::size_t newton_limbs() {
-  return detail::best_transform_path() == detail::TransformPath::ifma ? kNewtonLimbsIfma
-                                                                      : kNewtonLimbs;
+  return detail::best_transform_path() != detail::TransformPath::scalar ? kNewtonLimbsIfma
+                                                                        : kNewtonLimbs;
 }
 
 std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }
