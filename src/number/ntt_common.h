@@ -2,8 +2,9 @@
 // AVX2 double-precision FMA in ntt_fma.cpp) share, none of it tied to an
 // instruction set: the primes and Garner's constants, the choice of
 // transform length, the cut of the operands into seven-byte coefficients,
-// the first prime's residues parked in the result, and the join of the
-// recovered coefficients with their carries.
+// the first prime's residues parked in the result, the join of the
+// recovered coefficients with their carries, and the order of the passes
+// over memory (TransformShape).
 //
 // Both paths cut the operands into 56-bit coefficients and transform them
 // modulo three primes just below 2^50, which fit a 52-bit IFMA lane and,
@@ -124,5 +125,107 @@ TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2,
 // r[0..L) += top at the bottom, with B^L = 1: a product mod B^L - 1 from
 // the carry out of its cyclic convolution.
 void fold_top(limb_t* r, std::size_t L, TopCarry top);
+
+// The order of the passes of both vector paths, whose registers hold L
+// lanes: decimation in frequency forward with one twiddle per block,
+// T[k] = w^bitrev(k), and its mirror backward, so no permutation pass is
+// needed. Two levels go together in each pass over memory (radix 4), and
+// blocks of up to kLeaf points are finished depth first while they sit in
+// the cache. The last log2 L levels pair points within a group of L, which
+// a register cannot do lane against lane: each chunk of L^2 points is
+// transposed for them, and the forward transform leaves it so (the
+// pointwise product does not care about order; the backward transform
+// starts from the same layout and transposes back). A length of 3 2^k
+// starts with a radix-3 step into three cyclic transforms of 2^k points.
+//
+// P supplies the passes over its registers, each for one block:
+//   Elem, Table, Ctx; kLanes (L) and kLeaf;
+//   fwd_radix4(a, m, k, t, c, valid)  4 m points, two levels: block k at
+//       the upper, 2k and 2k + 1 at the lower; points from `valid` on are
+//       zero, unread (inv_radix4 the mirror, without `valid`);
+//   fwd_radix2(a, len, k, t, c)       2 len points, one level (and inv_);
+//   fwd_tail(a, ch, t, c)             the last log2 L levels of L^2-point
+//       chunk number ch (and inv_);
+//   fwd_radix3(a, M, valid, root, c)  the radix-3 step of 3M points.
+template <class P>
+struct TransformShape {
+  using E = typename P::Elem;
+  using Table = typename P::Table;
+  using Ctx = typename P::Ctx;
+  static constexpr std::size_t L = P::kLanes, kChunk = L * L;
+
+  // The n-point block a (n >= L^2), block number k of its level, so that
+  // its first point is point k n of the whole transform.
+  static void fwd_leaf(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+    const std::size_t base = k * n;
+    std::size_t len = n / 2;
+    for (; len >= 2 * L; len /= 4) {
+      for (std::size_t s = 0; s < n; s += 2 * len)
+        P::fwd_radix4(a + s, len / 2, (base + s) / (2 * len), t, c, SIZE_MAX);
+    }
+    if (len == L) {
+      for (std::size_t s = 0; s < n; s += 2 * L)
+        P::fwd_radix2(a + s, L, (base + s) / (2 * L), t, c);
+    }
+    for (std::size_t s = 0; s < n; s += kChunk) P::fwd_tail(a + s, (base + s) / kChunk, t, c);
+  }
+
+  static void inv_leaf(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+    const std::size_t base = k * n;
+    for (std::size_t s = 0; s < n; s += kChunk) P::inv_tail(a + s, (base + s) / kChunk, t, c);
+    std::size_t len = L;
+    // An odd count of levels from L to n / 2 starts with one alone.
+    if ((__builtin_ctzll(n) - __builtin_ctzll(L)) % 2 == 1) {
+      for (std::size_t s = 0; s < n; s += 2 * L)
+        P::inv_radix2(a + s, L, (base + s) / (2 * L), t, c);
+      len = 2 * L;
+    }
+    for (; len < n; len *= 4) {
+      for (std::size_t s = 0; s < n; s += 4 * len)
+        P::inv_radix4(a + s, len, (base + s) / (4 * len), t, c);
+    }
+  }
+
+  static void forward(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+    if (n <= P::kLeaf) {
+      fwd_leaf(a, n, k, t, c);
+      return;
+    }
+    P::fwd_radix4(a, n / 4, k, t, c, SIZE_MAX);
+    for (std::size_t q = 0; q < 4; ++q) forward(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+  }
+
+  static void inverse(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
+    if (n <= P::kLeaf) {
+      inv_leaf(a, n, k, t, c);
+      return;
+    }
+    for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);
+    P::inv_radix4(a, n / 4, k, t, c);
+  }
+
+  // The forward transform of N = M or 3M points; root has order N. Only
+  // x[0..valid) has been written (valid a multiple of 8): the rest is zero,
+  // which the first pass supplies rather than reading.
+  static void transform(E* x, std::size_t N, std::size_t M, std::size_t valid, u64 root,
+                        const Table& t, const Ctx& c) {
+    if (N != M) {
+      P::fwd_radix3(x, M, valid, root, c);
+    } else if (N > P::kLeaf) {
+      P::fwd_radix4(x, N / 4, 0, t, c, valid);
+      for (std::size_t q = 0; q < 4; ++q) forward(x + q * (N / 4), N / 4, q, t, c);
+      return;
+    } else {
+      std::fill(x + valid, x + N, E{0});
+    }
+    for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
+  }
+
+  // Its mirror, but for the radix-3 step (whose inverse the caller makes
+  // with the untwisting it needs).
+  static void inverse_all(E* x, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
+    for (std::size_t s = 0; s < N; s += M) inverse(x + s, M, 0, t, c);
+  }
+};
 
 }  // namespace limb::detail::vector_ntt

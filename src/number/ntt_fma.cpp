@@ -2,18 +2,11 @@
 // those but not AVX-512 IFMA.
 //
 // Shape of the work: that of the IFMA path (ntt_vector.cpp), with four
-// lanes to a register instead of eight. Seven-byte coefficients, one prime
-// at a time, decimation in frequency forward with one twiddle per block,
-// T[k] = w^bitrev(k) from a table of M/2 entries, and its mirror backward,
-// so no permutation pass; 3 2^k points start with a radix-3 step; two
-// levels to a pass over memory (radix 4), blocks of up to kLeaf points
-// finished depth first while they sit in the cache. The last two levels
-// pair points within a group of four, which a register cannot do lane
-// against lane; each 16-point chunk is transposed (4 x 4) for them and
-// left so by the forward transform: the pointwise product does not care
-// about order, and the backward transform starts from the same layout and
-// transposes back. The plan, the coefficients, the primes, the parking of
-// the first prime's residues and the join are ntt_common.h's.
+// lanes to a register instead of eight: seven-byte coefficients, one prime
+// at a time, the passes in the order of TransformShape (ntt_common.h), the
+// last two levels on 16-point chunks transposed 4 x 4. The plan, the
+// coefficients, the primes, the parking of the first prime's residues and
+// the join are ntt_common.h's too.
 //
 // Arithmetic: residues are integers held in doubles, signed, which the
 // 53-bit mantissa holds exactly below 2^53 = 8 p (p < 2^50). A product by
@@ -306,53 +299,6 @@ FWCALC_FMA void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c
   for (int i = 0; i < 4; ++i) st(a + 4 * i, r[i]);
 }
 
-// The n-point block a (n >= 16), block number k of its level, so that its
-// first point is point k n of the whole transform.
-FWCALC_FMA void fwd_leaf(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  const std::size_t base = k * n;
-  std::size_t len = n / 2;
-  for (; len >= 8; len /= 4) {
-    for (std::size_t s = 0; s < n; s += 2 * len)
-      fwd_radix4(a + s, len / 2, (base + s) / (2 * len), t, c);
-  }
-  if (len == 4) {
-    for (std::size_t s = 0; s < n; s += 8) fwd_radix2(a + s, 4, (base + s) / 8, t, c);
-  }
-  for (std::size_t s = 0; s < n; s += 16) fwd_tail(a + s, (base + s) / 16, t, c);
-}
-
-FWCALC_FMA void inv_leaf(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  const std::size_t base = k * n;
-  for (std::size_t s = 0; s < n; s += 16) inv_tail(a + s, (base + s) / 16, t, c);
-  std::size_t len = 4;
-  if (__builtin_ctzll(n) % 2 == 1) {  // an odd count of levels from 4 to n / 2
-    for (std::size_t s = 0; s < n; s += 8) inv_radix2(a + s, 4, (base + s) / 8, t, c);
-    len = 8;
-  }
-  for (; len < n; len *= 4) {
-    for (std::size_t s = 0; s < n; s += 4 * len)
-      inv_radix4(a + s, len, (base + s) / (4 * len), t, c);
-  }
-}
-
-FWCALC_FMA void forward(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  if (n <= kLeaf) {
-    fwd_leaf(a, n, k, t, c);
-    return;
-  }
-  fwd_radix4(a, n / 4, k, t, c);
-  for (std::size_t q = 0; q < 4; ++q) forward(a + q * (n / 4), n / 4, 4 * k + q, t, c);
-}
-
-FWCALC_FMA void inverse(double* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  if (n <= kLeaf) {
-    inv_leaf(a, n, k, t, c);
-    return;
-  }
-  for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);
-  inv_radix4(a, n / 4, k, t, c);
-}
-
 // t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
 // below p in size, and the companions.
 FWCALC_FMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
@@ -495,22 +441,36 @@ FWCALC_FMA void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
   }
 }
 
-// The forward transform of N = M or 3M points; root has order N. Only
-// x[0..valid) has been written (valid a multiple of 8): the rest is zero,
-// which the first pass supplies rather than reading.
-FWCALC_FMA void transform(double* x, std::size_t N, std::size_t M, std::size_t valid, u64 root,
-                          const Table& t, const Ctx& c) {
-  if (N != M) {
-    fwd_radix3(x, M, valid, root, c);
-  } else if (N > kLeaf) {
-    fwd_radix4(x, N / 4, 0, t, c, valid);
-    for (std::size_t q = 0; q < 4; ++q) forward(x + q * (N / 4), N / 4, q, t, c);
-    return;
-  } else {
-    std::fill(x + valid, x + N, 0.0);
+// The passes above in the order of ntt_common.h.
+struct FmaPasses {
+  using Elem = double;
+  using Table = detail::Table;
+  using Ctx = detail::Ctx;
+  static constexpr std::size_t kLanes = 4, kLeaf = detail::kLeaf;
+  static void fwd_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                         std::size_t valid) {
+    detail::fwd_radix4(a, m, k, t, c, valid);
   }
-  for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
-}
+  static void inv_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix4(a, m, k, t, c);
+  }
+  static void fwd_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::fwd_radix2(a, len, k, t, c);
+  }
+  static void inv_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix2(a, len, k, t, c);
+  }
+  static void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::fwd_tail(a, ch, t, c);
+  }
+  static void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::inv_tail(a, ch, t, c);
+  }
+  static void fwd_radix3(double* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
+    detail::fwd_radix3(a, M, valid, root, c);
+  }
+};
+using Shape = TransformShape<FmaPasses>;
 
 // out[0..n) = x / N mod p in [0, p) as integers, for x below 2p
 // (n a multiple of 4; out may be x itself).
@@ -605,14 +565,14 @@ FWCALC_FMA TopCarry fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, cons
     const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
     fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, c);
-    transform(f, N, M, round8(pl.ca), root, t, c);
+    Shape::transform(f, N, M, round8(pl.ca), root, t, c);
     if (!square) {
       load_coefficients(g, N, b, 8 * bn, pl.cb, c);
-      transform(g, N, M, round8(pl.cb), root, t, c);
+      Shape::transform(g, N, M, round8(pl.cb), root, t, c);
     }
     pointwise(f, square ? f : g, N, c);
     flip_table(t, M / 2);
-    for (std::size_t s = 0; s < N; s += M) inverse(f + s, M, 0, t, c);
+    Shape::inverse_all(f, N, M, t, c);
     if (three) inv_radix3(f, M, root, c);
     take_residues(i == 1 ? r1 : fu, f, c8, N, c);
     if (i == 0) last = park_residues(r, fu, 0, pl.cr);

@@ -1,18 +1,12 @@
-// The transform product in AVX-512 IFMA lanes, and the run-time choice of
-// transform path.
+// The transform product in AVX-512 IFMA lanes.
 //
-// Shape of the work: the operands are cut into seven-byte coefficients,
-// reduced modulo one prime at a time and transformed in eight-lane vectors.
-// The transform has the shape of the scalar one in mul_ntt.cpp: decimation
-// in frequency forward with one twiddle per block, T[k] = w^bitrev(k) read
-// from a table of N/2 entries, and its mirror backward, so no permutation
-// pass is needed. A length of 3 2^k starts with a radix-3 step into three
-// cyclic transforms of 2^k points (see fwd_radix3). Two levels go together in each pass over memory
-// (radix 4), and blocks of up to kLeaf points are finished depth first while they sit in the cache.
-// The last three levels pair coefficients within a group of eight, which a vector cannot do lane
-// against lane; so each 64-point chunk is transposed (8 x 8) for them, and the forward transform
-// leaves it transposed: the pointwise product does not care about order, and the backward transform
-// starts from the same layout and transposes back.
+// Shape of the work: the operands are cut into seven-byte coefficients
+// (ntt_common.h), reduced modulo one prime at a time and transformed in
+// eight-lane vectors, the passes in the order of TransformShape
+// (ntt_common.h): like the scalar transform of mul_ntt.cpp, decimation in
+// frequency forward with one twiddle per block and its mirror backward,
+// with a radix-3 step for 3 2^k points (see fwd_radix3), two levels to a
+// pass, and the last three levels on 64-point chunks transposed 8 x 8.
 //
 // Arithmetic: residues stay below 4p < 2^52 inside the transforms and are
 // reduced fully where they leave them (p < 2^50). Products by a twiddle use
@@ -314,53 +308,6 @@ FWCALC_IFMA void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) 
   for (int i = 0; i < 8; ++i) st(a + 8 * i, r[i]);
 }
 
-// The n-point block a (n >= 64), block number k of its level, so that its
-// first point is point k n of the whole transform.
-FWCALC_IFMA void fwd_leaf(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  const std::size_t base = k * n;
-  std::size_t len = n / 2;
-  for (; len >= 16; len /= 4) {
-    for (std::size_t s = 0; s < n; s += 2 * len)
-      fwd_radix4(a + s, len / 2, (base + s) / (2 * len), t, c);
-  }
-  if (len == 8) {
-    for (std::size_t s = 0; s < n; s += 16) fwd_radix2(a + s, 8, (base + s) / 16, t, c);
-  }
-  for (std::size_t s = 0; s < n; s += 64) fwd_tail(a + s, (base + s) / 64, t, c);
-}
-
-FWCALC_IFMA void inv_leaf(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  const std::size_t base = k * n;
-  for (std::size_t s = 0; s < n; s += 64) inv_tail(a + s, (base + s) / 64, t, c);
-  std::size_t len = 8;
-  if (__builtin_ctzll(n) % 2 == 0) {  // an odd count of levels from 8 to n / 2
-    for (std::size_t s = 0; s < n; s += 16) inv_radix2(a + s, 8, (base + s) / 16, t, c);
-    len = 16;
-  }
-  for (; len < n; len *= 4) {
-    for (std::size_t s = 0; s < n; s += 4 * len)
-      inv_radix4(a + s, len, (base + s) / (4 * len), t, c);
-  }
-}
-
-FWCALC_IFMA void forward(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  if (n <= kLeaf) {
-    fwd_leaf(a, n, k, t, c);
-    return;
-  }
-  fwd_radix4(a, n / 4, k, t, c);
-  for (std::size_t q = 0; q < 4; ++q) forward(a + q * (n / 4), n / 4, 4 * k + q, t, c);
-}
-
-FWCALC_IFMA void inverse(u64* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
-  if (n <= kLeaf) {
-    inv_leaf(a, n, k, t, c);
-    return;
-  }
-  for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);
-  inv_radix4(a, n / 4, k, t, c);
-}
-
 // t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
 // and the companions.
 FWCALC_IFMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
@@ -522,23 +469,36 @@ FWCALC_IFMA void inv_radix3(u64* f, std::size_t M, u64 root, u64 p, const Ctx& c
   }
 }
 
-// The forward transform of N = M or 3M points; root has order N.
-// The forward transform of N = M or 3M points; root has order N. Only
-// x[0..valid) has been written (valid a multiple of 8): the rest is zero,
-// which the first pass supplies rather than reading.
-FWCALC_IFMA void transform(u64* x, std::size_t N, std::size_t M, std::size_t valid, u64 root,
-                           const Table& t, const Ctx& c) {
-  if (N != M) {
-    fwd_radix3(x, M, valid, root, c.prime, c);
-  } else if (N > kLeaf) {
-    fwd_radix4(x, N / 4, 0, t, c, valid);
-    for (std::size_t q = 0; q < 4; ++q) forward(x + q * (N / 4), N / 4, q, t, c);
-    return;
-  } else {
-    std::fill(x + valid, x + N, u64{0});
+// The passes above in the order of ntt_common.h.
+struct IfmaPasses {
+  using Elem = u64;
+  using Table = detail::Table;
+  using Ctx = detail::Ctx;
+  static constexpr std::size_t kLanes = 8, kLeaf = detail::kLeaf;
+  static void fwd_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                         std::size_t valid) {
+    detail::fwd_radix4(a, m, k, t, c, valid);
   }
-  for (std::size_t s = 0; s < N; s += M) forward(x + s, M, 0, t, c);
-}
+  static void inv_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix4(a, m, k, t, c);
+  }
+  static void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::fwd_radix2(a, len, k, t, c);
+  }
+  static void inv_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix2(a, len, k, t, c);
+  }
+  static void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::fwd_tail(a, ch, t, c);
+  }
+  static void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::inv_tail(a, ch, t, c);
+  }
+  static void fwd_radix3(u64* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
+    detail::fwd_radix3(a, M, valid, root, c.prime, c);
+  }
+};
+using Shape = TransformShape<IfmaPasses>;
 
 FWCALC_IFMA Ctx make_ctx(u64 p) {
   return {_mm512_set1_epi64(static_cast<long long>(p)),
@@ -640,14 +600,14 @@ FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, co
     const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
     fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, p, c);
-    transform(f, N, M, round8(pl.ca), root, t, c);
+    Shape::transform(f, N, M, round8(pl.ca), root, t, c);
     if (!square) {
       load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
-      transform(g, N, M, round8(pl.cb), root, t, c);
+      Shape::transform(g, N, M, round8(pl.cb), root, t, c);
     }
     pointwise(f, square ? f : g, N, p, c);
     flip_table(t, M / 2, p);
-    for (std::size_t s = 0; s < N; s += M) inverse(f + s, M, 0, t, c);
+    Shape::inverse_all(f, N, M, t, c);
     if (three) inv_radix3(f, M, root, p, c);
     u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
     for (std::size_t k = 0; k < c8; k += 8) st(keep + k, reduce(ld(f + k), c.p));
