@@ -16,7 +16,8 @@
 // Both h - q p and r are integers far below 2^53, so neither rounds. The
 // integer rounding of q adds 1.5 2^52 inside the fma and takes it off again,
 // which rounds correctly while |y wp| < 2^51, so multiplier inputs must stay
-// below 2^51 (2p is). Then |y w / p - q| <= 1/2 + |y| 2^-53, and
+// below 2^51 (2p + 4 is: 2^51 - 2p > 2^32 for these primes). Then
+// |y w / p - q| <= 1/2 + |y| 2^-53, and
 //   |r| <= p / 2 + |y| p 2^-53 < p / 2 + |y| / 8.                       (T)
 // A product of two unknown residues (mul_any) takes q from h / p instead:
 // |r| <= p / 2 + |a b| 2^-52, for |a b| < 2^51 p; below 3p / 4 when
