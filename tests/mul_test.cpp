@@ -144,8 +144,8 @@ TEST(Mul, WrappedProductMatchesOracle) {
         mpz_sub_ui(m.v, m.v, 1);
         mpz_mul(want.v, za.v, zb.v);
         mpz_fdiv_r(want.v, want.v, m.v);
-        auto got = guarded(N, ntt_mul_wrap_work_size(N), [&](limb_t* r, limb::Scratch work) {
-          ntt_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
+        auto got = guarded(N, ntt_scalar_mul_wrap_work_size(N), [&](limb_t* r, limb::Scratch work) {
+          ntt_scalar_mul_wrap(r, N, a.data(), an, b.data(), bn, work);
         });
         Z zg;
         mpz_import(zg.v, N, -1, 8, 0, 0, got.data());

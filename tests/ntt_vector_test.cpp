@@ -161,15 +161,16 @@ TEST(TransformPaths, TheFastestAvailablePathIsChosen) {
                              : fma ? TransformPath::fma
                                    : TransformPath::scalar;
   EXPECT_EQ(best_transform_path(), want);
-  // Only the scalar path wraps through ntt_mul_wrap, only IFMA through its
-  // own: on any other the wrap lengths are none.
-  EXPECT_EQ(ntt_wrap_pays(), want == TransformPath::scalar);
-  if (!ifma) {
-    EXPECT_EQ(ntt_ifma_wrap_length(1000, 4000, 4000), 0u);
-  }
+  // The wrapped product follows the same path.
+  EXPECT_EQ(ntt_wrap_length(3000, SIZE_MAX, 4000, 4000),
+            ntt_wrap_length_path(want, 3000, SIZE_MAX, 4000, 4000));
 }
 
-// (a * b) mod (B^L - 1) from the oracle's whole product, folded.
+bool is_all_ones(const std::vector<limb_t>& x) {
+  return std::all_of(x.begin(), x.end(), [](limb_t v) { return v == ~limb_t{0}; });
+}
+
+// (a * b) mod (B^L - 1) from the oracle's whole product, folded; zero as 0.
 std::vector<limb_t> oracle_wrap(const std::vector<limb_t>& a, const std::vector<limb_t>& b,
                                 std::size_t L) {
   auto p = oracle_product(a, b);
@@ -177,58 +178,140 @@ std::vector<limb_t> oracle_wrap(const std::vector<limb_t>& a, const std::vector<
   std::vector<limb_t> r(L);
   limb_t c = limb::add_n(r.data(), p.data(), p.data() + L, L);
   while (c) c = limb::add_1(r.data(), r.data(), L, c);
-  if (std::all_of(r.begin(), r.end(), [](limb_t x) { return x == ~limb_t{0}; })) r.assign(L, 0);
+  if (is_all_ones(r)) r.assign(L, 0);
   return r;
 }
 
-TEST(VectorWrap, ProductsModBToTheLMinusOneMatchOracle) {
-  if (!transform_path_available(TransformPath::ifma)) {
-    GTEST_SKIP() << "this processor cannot run the ifma path";
-  }
-  // Every wrap length is 7 N / 8 for a transform length N: 56 (64 points),
-  // 168 (3 x 64), 224, 336, 3584 (4096, above the cache block) and
-  // 5376 (3 x 2048). Operands as long as L make the convolution wrap most;
-  // all ones make every coefficient as large as it can be, and a carry out
-  // of the top comes back in at the bottom.
+// The wrap lengths of each path: powers of two on the scalar one, 7 N / 8
+// for the vector ones' transform lengths N: 56 (64 points), 168 (3 x 64),
+// 224, 336, 3584 (4096, above the cache block) and 5376 (3 x 2048).
+std::vector<std::size_t> wrap_lengths(TransformPath path) {
+  if (path == TransformPath::scalar) return {2, 256, 2048};
+  return {56, 168, 224, 336, 3584, 5376};
+}
+
+TEST_P(TransformPathTest, WrappedProductsMatchOracle) {
+  // Operands as long as L make the convolution wrap most; all ones make
+  // every coefficient as large as it can be, and a carry out of the top
+  // comes back in at the bottom.
+  const TransformPath path = GetParam();
   std::mt19937_64 rng(1102);
-  const std::tuple<std::size_t, std::size_t, std::size_t> cases[] = {
-      {56, 56, 56},       {56, 56, 1},        {56, 55, 30},      {168, 168, 168},
-      {168, 168, 100},    {224, 223, 224},    {336, 200, 336},   {3584, 3584, 3584},
-      {3584, 2000, 3584}, {5376, 5376, 5376}, {5376, 4099, 5376}};
-  const auto is_all_ones = [](const std::vector<limb_t>& x) {
-    return std::all_of(x.begin(), x.end(), [](limb_t v) { return v == ~limb_t{0}; });
-  };
-  for (const auto& c : cases) {
-    // Plain variables: the lambda below captures them.
-    const std::size_t L = std::get<0>(c), an = std::get<1>(c), bn = std::get<2>(c);
-    for (int shape = 0; shape <= kShapes; ++shape) {
-      std::vector<limb_t> a(an, ~limb_t{0}), b(bn, ~limb_t{0});
-      if (shape < kShapes) {
-        a = shaped_limbs(rng, an, shape);
-        b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+  for (std::size_t L : wrap_lengths(path)) {
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        {L, L}, {L, 1}, {L - 1, L / 2 + 1}, {L / 2, L - 1}, {L * 5 / 8, L}};
+    for (auto [an, bn] : sizes) {
+      for (int shape = 0; shape <= kShapes; ++shape) {
+        std::vector<limb_t> a(an, ~limb_t{0}), b(bn, ~limb_t{0});
+        if (shape < kShapes) {
+          a = shaped_limbs(rng, an, shape);
+          b = shaped_limbs(rng, bn, shape / 3 + rng() % 7);
+        }
+        const auto want = oracle_wrap(a, b, L);
+        auto got =
+            guarded(L, ntt_mul_wrap_path_work_size(path, L), [&](limb_t* r, limb::Scratch w) {
+              ntt_mul_wrap_path(path, r, L, a.data(), a.size(), b.data(), b.size(), w);
+            });
+        if (is_all_ones(got)) got.assign(L, 0);  // the other form of zero
+        ASSERT_EQ(got, want) << name(path) << ": " << an << " x " << bn << " mod B^" << L
+                             << " - 1, shape " << shape;
       }
-      const auto want = oracle_wrap(a, b, L);
-      auto got = guarded(L, ntt_ifma_mul_wrap_work_size(L), [&](limb_t* r, limb::Scratch w) {
-        ntt_ifma_mul_wrap(r, L, a.data(), an, b.data(), bn, w);
-      });
-      if (is_all_ones(got)) got.assign(L, 0);  // the other form of zero
-      ASSERT_EQ(got, want) << an << " x " << bn << " mod B^" << L << " - 1, shape " << shape;
     }
   }
 }
 
-TEST(VectorWrap, LengthsFitTheTransformAndPayOnlyWhenShorter) {
-  // The least wrap length at or above each request, and none when the
-  // whole product's transform is no longer.
-  const std::pair<std::size_t, std::size_t> least[] = {
-      {1, 56},    {56, 56},   {57, 112},  {112, 112}, {113, 168},
-      {169, 224}, {225, 336}, {337, 448}, {449, 672}, {62502, 86016}};
+TEST_P(TransformPathTest, WrapLengthsFitTheTransformAndPayOnlyWhenShorter) {
+  // The least wrap length at or above each request, on both sides of each
+  // length, for operands long enough to multiply by transforms.
+  const TransformPath path = GetParam();
+  const std::vector<std::pair<std::size_t, std::size_t>> least =
+      path == TransformPath::scalar
+          ? std::vector<std::pair<std::size_t, std::size_t>>{{1, 2},       {2, 2},
+                                                             {3, 4},       {1024, 1024},
+                                                             {1025, 2048}, {70000, 131072}}
+          : std::vector<std::pair<std::size_t, std::size_t>>{
+                {1, 56},    {56, 56},   {57, 112},  {112, 112}, {113, 168},    {168, 168},
+                {169, 224}, {225, 336}, {337, 448}, {449, 672}, {62502, 86016}};
   for (auto [min, L] : least) {
-    EXPECT_EQ(ntt_ifma_wrap_length(min, 4 * L, 4 * L),
-              transform_path_available(TransformPath::ifma) ? L : 0)
-        << min;
+    const std::size_t n = 4 * L + 2000;
+    EXPECT_EQ(ntt_wrap_length_path(path, min, SIZE_MAX, n, n), L) << name(path) << " " << min;
+    EXPECT_EQ(ntt_wrap_length_path(path, min, L - 1, n, n), 0u) << name(path) << " " << min;
   }
-  EXPECT_EQ(ntt_ifma_wrap_length(1000, 500, 10), 0u);  // the whole product is as short
+  // None when the whole product's transform is no longer (3200 limbs take
+  // 4096 points, and 3000 limbs wrap at 4096 on every path), and none
+  // below the path's threshold for transforms.
+  EXPECT_EQ(ntt_wrap_length_path(path, 3000, SIZE_MAX, 1600, 1600), 0u) << name(path);
+  EXPECT_EQ(ntt_wrap_length_path(path, 3000, SIZE_MAX, 1000, 10), 0u) << name(path);
+}
+
+TEST_P(TransformPathTest, PreparedProductsMatchOracle) {
+  // One b transformed once, then products of the shape it was prepared
+  // for, of shorter a and shorter results (the same transform length or
+  // another, which falls back on the plain operand), each against the
+  // oracle; b stays as it was.
+  const TransformPath path = GetParam();
+  std::mt19937_64 rng(1105);
+  // rn, an (the longest a) and bn: balanced, a full product of 3 2^k points
+  // and one of 2^k, low halves, unbalanced, and above the cache block.
+  const std::tuple<std::size_t, std::size_t, std::size_t> shapes[] = {
+      {2000, 1000, 1000}, {1344 * 2, 1344, 1344}, {1793 * 2, 1793, 1793}, {1200, 1200, 1200},
+      {5000, 4000, 1000}, {4100, 3000, 4100},     {14000, 7000, 7000}};
+  for (const auto& s : shapes) {
+    const std::size_t rn = std::get<0>(s), an = std::get<1>(s), bn = std::get<2>(s);
+    const int bshape = static_cast<int>(rng() % kShapes);
+    const auto b = shaped_limbs(rng, bn, bshape);
+    const auto b_copy = b;
+    std::vector<limb_t> store(ntt_prepare_size(path, rn, an, bn) + 1);
+    std::vector<limb_t> pwork(ntt_prepare_work_size(path, rn, an, bn) + 1);
+    PreparedFactor pf;
+    ntt_prepare(path, pf, store.data(), rn, an, b.data(), bn,
+                limb::Scratch(pwork.data(), pwork.size()));
+    const std::size_t products[][2] = {{rn, an},
+                                       {rn, an},
+                                       {rn, an - 1},
+                                       {rn - 1, an},
+                                       {rn - 3, an - an / 9},
+                                       {rn / 2, an / 2},
+                                       {std::min(rn, bn + 1), 1}};
+    int shape = 0;
+    for (const auto& p : products) {
+      const std::size_t prn = p[0], pan = p[1];
+      std::vector<limb_t> a(pan, ~limb_t{0});
+      if (shape++ > 0) a = shaped_limbs(rng, pan, shape % kShapes);  // the first all ones
+      auto want = oracle_product(a, b);
+      want.resize(prn);
+      auto got = guarded(
+          prn, ntt_mul_path_work_size(path, prn, pan, bn),
+          [&](limb_t* r, limb::Scratch w) { ntt_mul_prepared(r, prn, a.data(), pan, pf, w); });
+      ASSERT_EQ(got, want) << name(path) << ": " << pan << " x " << bn << " to " << prn
+                           << " prepared for " << an << " to " << rn;
+    }
+    ASSERT_EQ(b, b_copy);
+  }
+}
+
+TEST_P(TransformPathTest, PreparedWrappedProductsMatchOracle) {
+  const TransformPath path = GetParam();
+  std::mt19937_64 rng(1106);
+  for (std::size_t L : wrap_lengths(path)) {
+    for (std::size_t bn : {L, L / 2 + 1, std::size_t{1}}) {
+      const auto b = shaped_limbs(rng, bn, static_cast<int>(rng() % kShapes));
+      std::vector<limb_t> store(ntt_prepare_wrap_size(path, L, bn) + 1);
+      std::vector<limb_t> pwork(ntt_prepare_wrap_work_size(path, L, bn) + 1);
+      PreparedFactor pf;
+      ntt_prepare_wrap(path, pf, store.data(), L, b.data(), bn,
+                       limb::Scratch(pwork.data(), pwork.size()));
+      for (std::size_t an : {L, L, L - 1, L / 3 + 1, std::size_t{1}}) {
+        const auto a = shaped_limbs(rng, an, static_cast<int>(rng() % kShapes));
+        const auto want = oracle_wrap(a, b, L);
+        auto got = guarded(
+            L, ntt_mul_wrap_path_work_size(path, L),
+            [&](limb_t* r, limb::Scratch w) { ntt_mul_wrap_prepared(r, L, a.data(), an, pf, w); });
+        if (is_all_ones(got)) got.assign(L, 0);
+        ASSERT_EQ(got, want) << name(path) << ": " << an << " x " << bn << " mod B^" << L
+                             << " - 1, prepared";
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,

@@ -22,41 +22,6 @@ namespace limb {
 
 namespace {
 
-// The length N of a product mod B^N - 1, min_limbs <= N <= max_limbs,
-// when the transforms would multiply a by b and such a residue is cheaper
-// than the whole product; 0 when it is not. The scalar transforms wrap at
-// powers of two, the vector ones at 7 2^j or 21 2^j limbs (their
-// coefficients are seven bytes).
-std::size_t wrap_length(std::size_t min_limbs, std::size_t max_limbs, std::size_t an,
-                        std::size_t bn) {
-  if (std::min(an, bn) < detail::ntt_threshold()) return 0;
-  std::size_t N = 0;
-  if (detail::ntt_wrap_pays()) {
-    std::size_t full = 2;
-    for (N = 2; N < min_limbs;) N *= 2;
-    while (full < an + bn) full *= 2;
-    if (N >= full) N = 0;
-  } else {
-    N = detail::ntt_ifma_wrap_length(min_limbs, an, bn);
-  }
-  return N <= max_limbs ? N : 0;
-}
-
-// r[0..N) = (a * b) mod B^N - 1 for N from wrap_length.
-void mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
-              std::size_t bn, Scratch work) {
-  if (detail::ntt_wrap_pays()) {
-    detail::ntt_mul_wrap(r, N, a, an, b, bn, work);
-  } else {
-    detail::ntt_ifma_mul_wrap(r, N, a, an, b, bn, work);
-  }
-}
-
-std::size_t mul_wrap_work_size(std::size_t N) {
-  return detail::ntt_wrap_pays() ? detail::ntt_mul_wrap_work_size(N)
-                                 : detail::ntt_ifma_mul_wrap_work_size(N);
-}
-
 // r[0..N) = w[0..len) mod B^N - 1, for len <= 2N.
 void fold(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
   if (len <= N) {
@@ -95,10 +60,10 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
   limb_t* P = work.take(n + h + 2);
   bool negative;  // E <= 0
   std::size_t en;
-  if (const std::size_t N = wrap_length(n + 2, n + h, n, h + 1)) {
+  if (const std::size_t N = detail::ntt_wrap_length(n + 2, n + h, n, h + 1)) {
     // E = B^(n+h) - D Xh is far below B^N / 2 in size, so its residue
     // mod B^N - 1, B^(n+h-N) - (D Xh mod B^N - 1), determines it.
-    mul_wrap(T, N, D, n, Xh, h + 1, work);
+    detail::ntt_mul_wrap(T, N, D, n, Xh, h + 1, work);
     for (std::size_t i = 0; i < N; ++i) T[i] = ~T[i];  // B^N - 1 - T
     const std::size_t s = n + h - N;
     for (limb_t c = add_1(T + s, T + s, N - s, 1); c;) c = add_1(T, T, N, c);
@@ -144,8 +109,8 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
 // bound of the whole.
 std::size_t newton_block_work_size(std::size_t dn) {
   std::size_t products = std::max(mul_work_size_bound(2 * dn + 2), mullo_work_size_bound(dn + 1));
-  if (const std::size_t N = wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
-    products = std::max(products, 2 * N + mul_wrap_work_size(N));
+  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
+    products = std::max(products, 2 * N + detail::ntt_mul_wrap_work_size(N));
   }
   return 4 * dn + 4 + products;  // P, Q and L below them
 }
@@ -162,12 +127,12 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   copy(Q, P + k + 1, k + 1);
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
-  if (const std::size_t N = qn ? wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
+  if (const std::size_t N = qn ? detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
     // The remainder is far below B^N / 2 in size, so its residue mod
     // B^N - 1, the window's less D Q's, determines it.
     limb_t* c = work.take(N);
     limb_t* r = work.take(N);
-    mul_wrap(c, N, dp, dn, Q, qn, work);
+    detail::ntt_mul_wrap(c, N, dp, dn, Q, qn, work);
     fold(r, N, w, k + dn);
     if (sub_n(r, r, c, N)) sub_1(r, r, N, 1);    // B^N = 1: the borrow comes back as -1
     if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)

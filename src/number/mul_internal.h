@@ -52,12 +52,4 @@ void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const l
              std::size_t bn, Scratch work);
 std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 
-// r[0..N) = (a * b) mod (B^N - 1), for N a power of two from 2 to 2^27 and
-// 1 <= an, bn <= N, by the same transforms at N points: half the length a
-// full product needs when only a residue of it is wanted. The value B^N - 1
-// itself may come out for zero. r must not overlap a or b.
-void ntt_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
-std::size_t ntt_mul_wrap_work_size(std::size_t N);
-
 }  // namespace limb::detail

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "number/limbs.h"
+#include "number/scratch.h"
 
 namespace limb::detail::vector_ntt {
 
@@ -79,12 +80,15 @@ std::size_t wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn);
 
 inline std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-// The scratch of a convolution on either path: two transform buffers, the
-// twiddle table and its companions (M words together), the second prime's
-// residues, and 7 words to align the rest to 64 bytes.
-inline std::size_t convolve_work_size(const Plan& pl) {
-  return 2 * pl.N + pl.M + round8(pl.cr) + 7;
+// The scratch of a convolution on either path: two transform buffers (one
+// when the second operand comes transformed already), the twiddle table
+// and its companions (M words together), the second prime's residues, and
+// 7 words to align the rest to 64 bytes.
+inline std::size_t convolve_work_size(const Plan& pl, bool prepared = false) {
+  return (prepared ? 1 : 2) * pl.N + pl.M + round8(pl.cr) + 7;
 }
+// The scratch of transform_factor: the table, aligned.
+inline std::size_t transform_factor_work_size(const Plan& pl) { return pl.M + 7; }
 
 // Coefficient i of the first `bytes` bytes at src: bytes [7 i, 7 i + 7),
 // those past the end taken as zero.
@@ -121,6 +125,23 @@ struct TopCarry {
 // coefficient is the only one that reaches past 8 rn bytes. Returns the
 // carry out of bit 56 cr.
 TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr);
+
+// The convolutions of the two vector paths (ntt_vector.cpp, ntt_fma.cpp),
+// for the dispatch of mul_ntt.cpp, on a processor that runs the path: the
+// cyclic convolution of pl.N points of a's pl.ca coefficients and b's
+// pl.cb, joined into r[0..rn) from bit 0, returning the carry out of bit
+// 56 pl.cr. Where `prepared` is given, it holds b's transforms from the
+// same path's transform_factor for a plan of the same N and at least the
+// same cb, and b is not read. Work: convolve_work_size(pl, prepared).
+TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                       const limb_t* b, std::size_t bn, const u64* prepared, Scratch work);
+TopCarry fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                      const limb_t* b, std::size_t bn, const u64* prepared, Scratch work);
+// out[i N .. (i + 1) N) = the forward transform mod kPrime[i] of b's first
+// pl.cb coefficients, as the convolution leaves its own operands, for each
+// prime i; out 64-byte aligned. Work: transform_factor_work_size(pl).
+void ifma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn, Scratch work);
+void fma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn, Scratch work);
 
 // r[0..L) += top at the bottom, with B^L = 1: a product mod B^L - 1 from
 // the carry out of its cyclic convolution.

@@ -36,6 +36,7 @@
 // output below p + 2 and every multiplier input below 2p + 4.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "number/mul_internal.h"
@@ -538,40 +539,74 @@ FWCALC_FMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::s
   }
 }
 
-// The cyclic convolution of pl.N points of a's and b's coefficients,
-// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
-FWCALC_FMA TopCarry fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                                 std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
-  const bool square = a == b && an == bn;
-  an = std::min(an, rn);
-  bn = std::min(bn, rn);
-  // The caller's scratch is only limb-aligned; up to 7 limbs are skipped
-  // so that every piece, a multiple of 8 limbs long, starts on 64 bytes.
+// As in ntt_vector.cpp: up to 7 limbs skipped so that every piece, a
+// multiple of 8 limbs long, starts on 64 bytes; the other 7 - skip of the
+// allowance are taken at the end.
+std::size_t align_scratch(Scratch& work) {
   const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
   const std::size_t skip = ((64 - addr % 64) % 64) / 8;
   work.take(skip);
+  return skip;
+}
+
+// The root of order N mod kPrime[i], and the table of the power-of-two
+// transforms (of root^3 for 3 2^k points).
+FWCALC_FMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
+  const u64 p = kPrime[i];
+  const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);
+  fill_table(t, M / 2, N != M ? pow_mod(root, 3, p) : root, p, c);
+  return root;
+}
+
+Table take_table(Scratch& work, std::size_t M) {
+  return {reinterpret_cast<double*>(work.take(M / 2)), reinterpret_cast<double*>(work.take(M / 2))};
+}
+
+FWCALC_FMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                 Scratch work) {
+  const std::size_t N = pl.N, M = pl.M;
+  const std::size_t skip = align_scratch(work);
+  const Table t = take_table(work, M);
+  work.take(7 - skip);
+  for (int i = 0; i < 3; ++i) {
+    const Ctx c = make_ctx(kPrime[i]);
+    const u64 root = prime_setup(i, N, M, t, c);
+    auto* g = reinterpret_cast<double*>(out + i * N);
+    load_coefficients(g, N, b, 8 * bn, pl.cb, c);
+    Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+  }
+}
+
+// The cyclic convolution of pl.N points of a's and b's coefficients,
+// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
+// b's transforms come from `prepared` when it is given.
+FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                             std::size_t an, const limb_t* b, std::size_t bn, const u64* prepared,
+                             Scratch work) {
+  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
+  const bool square = !prepared && a == b && an == bn;
+  an = std::min(an, rn);
+  bn = std::min(bn, rn);
+  const std::size_t skip = align_scratch(work);
   u64* fu = work.take(N);
   auto* f = reinterpret_cast<double*>(fu);
-  auto* g = reinterpret_cast<double*>(work.take(N));
-  const Table t{reinterpret_cast<double*>(work.take(M / 2)),
-                reinterpret_cast<double*>(work.take(M / 2))};
+  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(N));
+  const Table t = take_table(work, M);
   u64* r1 = work.take(c8);
   work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
   u64 last = 0;
   const bool three = N != M;
   for (int i = 0; i < 3; ++i) {
-    const u64 p = kPrime[i];
-    const Ctx c = make_ctx(p);
-    const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
-    fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
+    const Ctx c = make_ctx(kPrime[i]);
+    const u64 root = prime_setup(i, N, M, t, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, c);
     Shape::transform(f, N, M, round8(pl.ca), root, t, c);
-    if (!square) {
+    const double* h = square ? f : prepared ? reinterpret_cast<const double*>(prepared + i * N) : g;
+    if (!square && !prepared) {
       load_coefficients(g, N, b, 8 * bn, pl.cb, c);
       Shape::transform(g, N, M, round8(pl.cb), root, t, c);
     }
-    pointwise(f, square ? f : g, N, c);
+    pointwise(f, h, N, c);
     flip_table(t, M / 2);
     Shape::inverse_all(f, N, M, t, c);
     if (three) inv_radix3(f, M, root, c);
@@ -588,7 +623,18 @@ bool ntt_fma_available() { return kFmaAvailable; }
 
 void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                  std::size_t bn, Scratch work) {
-  fma_convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, work);
+  convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
+}
+
+TopCarry vector_ntt::fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                  std::size_t an, const limb_t* b, std::size_t bn,
+                                  const u64* prepared, Scratch work) {
+  return convolve(pl, r, rn, a, an, b, bn, prepared, work);
+}
+
+void vector_ntt::fma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                      Scratch work) {
+  transform_factor(pl, out, b, bn, work);
 }
 
 #else  // no AVX2 on this target: the scalar transforms stand in
@@ -598,6 +644,16 @@ bool ntt_fma_available() { return false; }
 void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                  std::size_t bn, Scratch work) {
   ntt_scalar_mul(r, rn, a, an, b, bn, work);
+}
+
+// Never called: the path is not available on this target.
+vector_ntt::TopCarry vector_ntt::fma_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
+                                              std::size_t, const limb_t*, std::size_t, const u64*,
+                                              Scratch) {
+  std::abort();
+}
+void vector_ntt::fma_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
+  std::abort();
 }
 
 #endif

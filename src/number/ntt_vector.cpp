@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "number/mul_internal.h"
@@ -41,24 +42,6 @@
 #endif
 
 namespace limb::detail {
-
-namespace {
-
-// A whole product folded mod B^L - 1: where the vector path cannot run.
-std::size_t folded_wrap_work_size(std::size_t L) {
-  return 2 * L + ntt_scalar_mul_work_size(2 * L, L, L);
-}
-
-void folded_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work) {
-  limb_t* t = work.take(2 * L);
-  ntt_scalar_mul(t, an + bn, a, an, b, bn, work);
-  zero(t + an + bn, 2 * L - an - bn);
-  limb_t c = add_n(r, t, t + L, L);
-  while (c) c = add_1(r, r, L, c);
-}
-
-}  // namespace
 
 #ifdef FWCALC_HAVE_IFMA
 namespace {
@@ -573,22 +556,54 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
   }
 }
 
-// The cyclic convolution of pl.N points of a's and b's coefficients,
-// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
-FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                                   std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
-  const bool square = a == b && an == bn;
-  an = std::min(an, rn);
-  bn = std::min(bn, rn);
-  // Vector loads and stores want 64-byte alignment; the caller's scratch
-  // is only limb-aligned, so up to 7 limbs are skipped first. Every piece
-  // is a multiple of 8 limbs long, so all stay aligned.
+// Vector loads and stores want 64-byte alignment; the caller's scratch
+// is only limb-aligned, so up to 7 limbs are skipped first (and the other
+// 7 - skip of the allowance at the end). Every piece is a multiple of 8
+// limbs long, so all stay aligned.
+std::size_t align_scratch(Scratch& work) {
   const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
   const std::size_t skip = ((64 - addr % 64) % 64) / 8;
   work.take(skip);
+  return skip;
+}
+
+// The root of order N mod kPrime[i], and the table of the power-of-two
+// transforms (of root^3 for 3 2^k points).
+FWCALC_IFMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
+  const u64 p = kPrime[i];
+  const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);
+  fill_table(t, M / 2, N != M ? pow_mod(root, 3, p) : root, p, c);
+  return root;
+}
+
+FWCALC_IFMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                  Scratch work) {
+  const std::size_t N = pl.N, M = pl.M;
+  const std::size_t skip = align_scratch(work);
+  const Table t{work.take(M / 2), work.take(M / 2)};
+  work.take(7 - skip);
+  for (int i = 0; i < 3; ++i) {
+    const Ctx c = make_ctx(kPrime[i]);
+    const u64 root = prime_setup(i, N, M, t, c);
+    u64* g = out + i * N;
+    load_coefficients(g, N, b, 8 * bn, pl.cb, kPrime[i], c);
+    Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+  }
+}
+
+// The cyclic convolution of pl.N points of a's and b's coefficients,
+// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
+// b's transforms come from `prepared` when it is given.
+FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                              std::size_t an, const limb_t* b, std::size_t bn, const u64* prepared,
+                              Scratch work) {
+  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
+  const bool square = !prepared && a == b && an == bn;
+  an = std::min(an, rn);
+  bn = std::min(bn, rn);
+  const std::size_t skip = align_scratch(work);
   u64* f = work.take(N);
-  u64* g = work.take(N);
+  u64* g = prepared ? nullptr : work.take(N);
   const Table t{work.take(M / 2), work.take(M / 2)};
   u64* r1 = work.take(c8);
   work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
@@ -597,15 +612,15 @@ FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, co
   for (int i = 0; i < 3; ++i) {
     const u64 p = kPrime[i];
     const Ctx c = make_ctx(p);
-    const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);  // of order N
-    fill_table(t, M / 2, three ? pow_mod(root, 3, p) : root, p, c);
+    const u64 root = prime_setup(i, N, M, t, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, p, c);
     Shape::transform(f, N, M, round8(pl.ca), root, t, c);
-    if (!square) {
+    const u64* h = square ? f : prepared ? prepared + i * N : g;
+    if (!square && !prepared) {
       load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
       Shape::transform(g, N, M, round8(pl.cb), root, t, c);
     }
-    pointwise(f, square ? f : g, N, p, c);
+    pointwise(f, h, N, p, c);
     flip_table(t, M / 2, p);
     Shape::inverse_all(f, N, M, t, c);
     if (three) inv_radix3(f, M, root, p, c);
@@ -617,54 +632,43 @@ FWCALC_IFMA TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, co
   return join(r, rn, last, r1, f, pl.cr);
 }
 
-FWCALC_IFMA void ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                          const limb_t* b, std::size_t bn, Scratch work) {
-  ifma_convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, work);
-}
-
 }  // namespace
 
 bool ntt_ifma_available() { return kIfmaAvailable; }
 
-std::size_t ntt_ifma_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
-  return kIfmaAvailable ? wrap_length(min_limbs, an, bn) : 0;
-}
-
-std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) {
-  return kIfmaAvailable ? convolve_work_size(wrap_plan(L, L, L)) : folded_wrap_work_size(L);
-}
-
-void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                       std::size_t bn, Scratch work) {
-  if (!kIfmaAvailable) {
-    folded_wrap(r, L, a, an, b, bn, work);
-    return;
-  }
-  // B^L = 1: what passed the top comes back in at the bottom.
-  fold_top(r, L, ifma_convolve(wrap_plan(L, an, bn), r, L, a, an, b, bn, work));
-}
-
 void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                   std::size_t bn, Scratch work) {
-  ifma_mul(r, rn, a, an, b, bn, work);
+  convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
+}
+
+TopCarry vector_ntt::ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                   std::size_t an, const limb_t* b, std::size_t bn,
+                                   const u64* prepared, Scratch work) {
+  return convolve(pl, r, rn, a, an, b, bn, prepared, work);
+}
+
+void vector_ntt::ifma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                       Scratch work) {
+  transform_factor(pl, out, b, bn, work);
 }
 
 #else  // no IFMA on this target: the scalar transforms stand in
 
 bool ntt_ifma_available() { return false; }
 
-std::size_t ntt_ifma_wrap_length(std::size_t, std::size_t, std::size_t) { return 0; }
-
-std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L) { return folded_wrap_work_size(L); }
-
-void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                       std::size_t bn, Scratch work) {
-  folded_wrap(r, L, a, an, b, bn, work);
-}
-
 void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                   std::size_t bn, Scratch work) {
   ntt_scalar_mul(r, rn, a, an, b, bn, work);
+}
+
+// Never called: the path is not available on this target.
+vector_ntt::TopCarry vector_ntt::ifma_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
+                                               std::size_t, const limb_t*, std::size_t, const u64*,
+                                               Scratch) {
+  std::abort();
+}
+void vector_ntt::ifma_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
+  std::abort();
 }
 
 #endif

@@ -44,10 +44,75 @@ constexpr std::size_t kMulloNttThresholdFma = 500;
 std::size_t ntt_threshold();
 std::size_t mullo_ntt_threshold();
 
-// Whether a product mod B^N - 1 by ntt_mul_wrap (scalar transforms of N
-// points) beats the whole product by ntt_mul: only where ntt_mul is scalar
-// too, for the vector path is several times faster.
-bool ntt_wrap_pays();
+// Products mod B^L - 1, for where only a residue of a product is wanted:
+// the transforms' convolution is cyclic already, so L limbs take about the
+// transform length of a product of L limbs, half that of the whole one.
+// The scalar transforms wrap at L = 2^k limbs (one coefficient a limb),
+// the vector ones at L = 7 N / 8 for their transform lengths N (seven-byte
+// coefficients): 7 2^j from 56 and 21 2^j from 168.
+//
+// ntt_wrap_length gives the least L, min_limbs <= L <= max_limbs, at which
+// the path ntt_mul takes wraps, when the transforms would multiply a by b
+// (the smaller at the path's threshold or above) and the residue's
+// transform is shorter than the whole product's; 0 otherwise.
+std::size_t ntt_wrap_length(std::size_t min_limbs, std::size_t max_limbs, std::size_t an,
+                            std::size_t bn);
+// r[0..L) = (a * b) mod (B^L - 1) for L from ntt_wrap_length (or any
+// length the path wraps at) and 1 <= an, bn <= L; the value B^L - 1 itself
+// may come out for zero. r must not overlap a or b.
+void ntt_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work);
+std::size_t ntt_mul_wrap_work_size(std::size_t L);
+// The same on a given path, which must be available.
+std::size_t ntt_wrap_length_path(TransformPath path, std::size_t min_limbs, std::size_t max_limbs,
+                                 std::size_t an, std::size_t bn);
+void ntt_mul_wrap_path(TransformPath path, limb_t* r, std::size_t L, const limb_t* a,
+                       std::size_t an, const limb_t* b, std::size_t bn, Scratch work);
+std::size_t ntt_mul_wrap_path_work_size(TransformPath path, std::size_t L);
+
+// An operand transformed once for many products of one shape by it: each
+// then costs two transforms a prime instead of three, b's forward one
+// spared. The vector paths keep b's transform for every prime, 3 N words
+// for N points (3.4 to 5.2 times the product's length in limbs); the scalar
+// path keeps nothing and multiplies by the plain operand, as does any
+// product of a shape whose transform length differs.
+struct PreparedFactor {
+  TransformPath path;
+  const limb_t* b;  // the operand, which must outlive the products
+  std::size_t bn;
+  bool wrap;           // products mod B^rn - 1 rather than low products
+  std::size_t rn, an;  // the shape: the low rn limbs of a * b, a of up to an limbs
+  // Of the transforms, when there are any: their length, the coefficients
+  // of b and of a and of the result they were planned for, and where they
+  // lie (64-byte aligned, in the store the caller gave).
+  std::size_t points, cb, ca, cr;
+  const limb_t* transforms;
+};
+
+// Limbs of the store, and of the scratch, that ntt_prepare needs for
+// products of the low rn limbs of a * b with a of up to an limbs; 0 for
+// both where `path` keeps no transforms. `path` must be available.
+std::size_t ntt_prepare_size(TransformPath path, std::size_t rn, std::size_t an, std::size_t bn);
+std::size_t ntt_prepare_work_size(TransformPath path, std::size_t rn, std::size_t an,
+                                  std::size_t bn);
+// pf = b[0..bn) made ready for such products on `path`.
+void ntt_prepare(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t rn,
+                 std::size_t an, const limb_t* b, std::size_t bn, Scratch work);
+// The same for products mod B^L - 1 (L a length the path wraps at, bn <= L).
+std::size_t ntt_prepare_wrap_size(TransformPath path, std::size_t L, std::size_t bn);
+std::size_t ntt_prepare_wrap_work_size(TransformPath path, std::size_t L, std::size_t bn);
+void ntt_prepare_wrap(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t L,
+                      const limb_t* b, std::size_t bn, Scratch work);
+
+// r[0..rn) = the low rn limbs of a * b, for pf prepared by ntt_prepare,
+// rn <= pf.rn and 1 <= an <= pf.an: as ntt_mul_path(pf.path, ...), whose
+// scratch, ntt_mul_path_work_size(pf.path, rn, an, pf.bn), it takes.
+void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                      const PreparedFactor& pf, Scratch work);
+// r[0..L) = (a * b) mod (B^L - 1), for pf prepared by ntt_prepare_wrap
+// for L and 1 <= an <= L: as ntt_mul_wrap_path, with its scratch.
+void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
+                           const PreparedFactor& pf, Scratch work);
 
 // The paths behind ntt_mul_path. ntt_ifma_mul and ntt_fma_mul only where
 // ntt_ifma_available() and ntt_fma_available() say so, and for products
@@ -67,19 +132,10 @@ bool ntt_fma_available();
 void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                  std::size_t bn, Scratch work);
 
-// Products mod B^L - 1 on the vector path, at 8 L / 7 points, which must
-// be one of its transform lengths (so L is 7 2^j from 56 or 21 2^j from
-// 168): half the points of the whole product when only a residue of it is
-// wanted. ntt_ifma_wrap_length gives the least such L >= min_limbs when its
-// transform is shorter than that of the whole product a * b, 0 otherwise
-// (and always 0 where the processor has no IFMA: the FMA path does not
-// wrap, and a product mod B^L - 1 there costs a whole product).
-std::size_t ntt_ifma_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn);
-// r[0..L) = (a * b) mod (B^L - 1) for 1 <= an, bn <= L; the value B^L - 1
-// itself may come out for zero. r must not overlap a or b. Meant for
-// where ntt_ifma_available() (elsewhere a whole product folded stands in).
-void ntt_ifma_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                       std::size_t bn, Scratch work);
-std::size_t ntt_ifma_mul_wrap_work_size(std::size_t L);
+// The scalar path's product mod B^N - 1, N a power of two from 2 to 2^27,
+// with the contract of ntt_mul_wrap.
+void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
+                         std::size_t bn, Scratch work);
+std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N);
 
 }  // namespace limb::detail
