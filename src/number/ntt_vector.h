@@ -1,5 +1,6 @@
 // The transform products in vector registers, and the choice between them
-// and the scalar transforms of mul_ntt.cpp.
+// and the scalar transforms of mul_ntt.cpp: whole and low products,
+// products mod B^L - 1, and products by a factor transformed once.
 //
 // Both vector paths cut the operands into 56-bit coefficients (seven
 // bytes) and transform them modulo three primes just below 2^50
