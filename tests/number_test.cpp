@@ -19,7 +19,8 @@ namespace {
 std::vector<std::size_t> widths() {
   std::vector<std::size_t> w;
   for (std::size_t i = 1; i <= 72; ++i) w.push_back(i);
-  for (std::size_t i : {100, 255, 256, 257, 263, 1000, 1024, 4096, 4097}) w.push_back(i);
+  for (std::size_t i : {100, 121, 127, 128, 129, 255, 256, 257, 263, 1000, 1024, 4096, 4097})
+    w.push_back(i);
   return w;
 }
 const std::vector<std::size_t> kWidths = widths();

@@ -112,6 +112,18 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
   return cursor;
 }
 
+// The value of the eight digits '0'..'9' at p, the first the most
+// significant: the lane joins of read_word on one word that is known to
+// hold digits only.
+inline std::uint64_t parse_eight(const char* p) {
+  std::uint64_t d;
+  std::memcpy(&d, p, 8);
+  d -= 0x3030303030303030ull;
+  d = (d * 2561) >> 8;
+  d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
 // The eight digits of x < 10^8 (leading zeros kept) as ASCII bytes, the
 // first digit in the lowest byte: ready to be stored. The quotients by 10^4,
 // 100 and 10 are taken in all lanes of the word at once.

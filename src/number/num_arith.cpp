@@ -16,6 +16,7 @@
 #include "number/mul.h"
 #include "number/num.h"
 #include "number/scratch.h"
+#include "number/word_bytes.h"
 
 static_assert(std::endian::native == std::endian::little,
               "numbers are stored least significant byte first, like the machine's words");
@@ -24,46 +25,10 @@ namespace {
 
 using limb::kInlineLimbs;
 using limb::limb_t;
-
-inline limb_t load_word(const std::uint8_t* p) {
-  limb_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-inline void store_word(std::uint8_t* p, limb_t w) { std::memcpy(p, &w, 8); }
-
-// The low `k` bytes (k < 8) at p, zero-extended, and their store: pieces of
-// 4, 2 and 1 bytes as the bits of k say. A memcpy of variable length would
-// be a library call, a byte loop up to seven dependent steps; overlapping
-// pieces would be fewer, but a load that spans two earlier stores cannot
-// take its bytes from them and waits for the cache, and that is the common
-// case of a number written by one call and read by the next.
-inline limb_t load_part(const std::uint8_t* p, std::size_t k) {
-  limb_t w = 0;
-  if (k & 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    w = v;
-  }
-  if (k & 2) {
-    std::uint16_t v;
-    std::memcpy(&v, p + (k & 4), 2);
-    w |= static_cast<limb_t>(v) << (8 * (k & 4));
-  }
-  if (k & 1) w |= static_cast<limb_t>(p[k & 6]) << (8 * (k & 6));
-  return w;
-}
-inline void store_part(std::uint8_t* p, limb_t w, std::size_t k) {
-  if (k & 4) {
-    const auto v = static_cast<std::uint32_t>(w);
-    std::memcpy(p, &v, 4);
-  }
-  if (k & 2) {
-    const auto v = static_cast<std::uint16_t>(w >> (8 * (k & 4)));
-    std::memcpy(p + (k & 4), &v, 2);
-  }
-  if (k & 1) p[k & 6] = static_cast<std::uint8_t>(w >> (8 * (k & 6)));
-}
+using limb::bytes::load_part;
+using limb::bytes::load_word;
+using limb::bytes::store_part;
+using limb::bytes::store_word;
 
 inline limb_t load_small(const std::uint8_t* p, std::int32_t width) {
   return width == 8 ? load_word(p) : load_part(p, static_cast<std::size_t>(width));
@@ -92,6 +57,23 @@ inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
   const std::size_t full = w / 8, part = w % 8;
   for (std::size_t i = 0; i < full; ++i) store_word(p + 8 * i, x[i]);
   if (part) store_part(p + 8 * full, x[full], part);
+}
+
+// The N limbs of a number of 8 (N - 1) + top bytes, 1 <= top <= 8, to and
+// from limbs: whole words and one partial word, every size but `top` fixed.
+template <std::size_t N>
+inline void load_fixed(limb_t* x, const std::uint8_t* p, std::size_t top) {
+  for (std::size_t i = 0; i + 1 < N; ++i) x[i] = load_word(p + 8 * i);
+  x[N - 1] = top == 8 ? load_word(p + 8 * (N - 1)) : load_part(p + 8 * (N - 1), top);
+}
+template <std::size_t N>
+inline void store_fixed(std::uint8_t* p, const limb_t* x, std::size_t top) {
+  for (std::size_t i = 0; i + 1 < N; ++i) store_word(p + 8 * i, x[i]);
+  if (top == 8) {
+    store_word(p + 8 * (N - 1), x[N - 1]);
+  } else {
+    store_part(p + 8 * (N - 1), x[N - 1], top);
+  }
 }
 
 // The low N limbs of x * y, N fixed: loops the compiler unrolls whole, for
@@ -134,46 +116,42 @@ void mullo_fixed<4>(limb_t* p, const limb_t* x, const limb_t* y) {
   p[3] = static_cast<limb_t>(acc >> 64) + x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
 }
 
-// num_mul for 8 < width <= 32.
-void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+// num_mul for widths of N = 2..8 limbs, the top one of `top` bytes.
+template <std::size_t N>
+void mul_fixed(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::size_t top) {
+  limb_t x[N], y[N], p[N];
+  load_fixed<N>(x, a, top);
+  load_fixed<N>(y, b, top);
+  mullo_fixed<N>(p, x, y);
+  store_fixed<N>(product, p, top);
+  const limb_t zero[N] = {};
+  store_fixed<N>(a, zero, top);
+}
+
+// num_mul for 8 < width <= 64: products of fixed size, in line, where a
+// call into the general dispatch would cost more than the products.
+void mul_up_to_8_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
                        std::size_t w) {
-  limb_t x[4], y[4], p[4];
-  load_limbs(x, a, w);
-  load_limbs(y, b, w);
-  switch (limb::limbs_for(static_cast<std::int64_t>(w))) {
+  const std::size_t top = (w - 1) % 8 + 1;
+  switch ((w - 1) / 8) {
+    case 1:
+      return mul_fixed<2>(a, b, product, top);
     case 2:
-      mullo_fixed<2>(p, x, y);
-      break;
+      return mul_fixed<3>(a, b, product, top);
     case 3:
-      mullo_fixed<3>(p, x, y);
-      break;
+      return mul_fixed<4>(a, b, product, top);
+    case 4:
+      return mul_fixed<5>(a, b, product, top);
+    case 5:
+      return mul_fixed<6>(a, b, product, top);
+    case 6:
+      return mul_fixed<7>(a, b, product, top);
     default:
-      mullo_fixed<4>(p, x, y);
-      break;
-  }
-  store_limbs(product, p, w);
-  const limb_t zero[4] = {};
-  store_limbs(a, zero, w);
-}
-
-// The N limbs of a number of 8 (N - 1) + top bytes, 1 <= top <= 8, to and
-// from limbs: whole words and one partial word, every size but `top` fixed.
-template <std::size_t N>
-inline void load_fixed(limb_t* x, const std::uint8_t* p, std::size_t top) {
-  for (std::size_t i = 0; i + 1 < N; ++i) x[i] = load_word(p + 8 * i);
-  x[N - 1] = top == 8 ? load_word(p + 8 * (N - 1)) : load_part(p + 8 * (N - 1), top);
-}
-template <std::size_t N>
-inline void store_fixed(std::uint8_t* p, const limb_t* x, std::size_t top) {
-  for (std::size_t i = 0; i + 1 < N; ++i) store_word(p + 8 * i, x[i]);
-  if (top == 8) {
-    store_word(p + 8 * (N - 1), x[N - 1]);
-  } else {
-    store_part(p + 8 * (N - 1), x[N - 1], top);
+      return mul_fixed<8>(a, b, product, top);
   }
 }
 
-// num_divmod for widths of N = 2..4 limbs, the top one of `top` bytes:
+// num_divmod for widths of N = 2..8 limbs, the top one of `top` bytes:
 // arrays on the stack, and the one- and two-limb divisors (the common
 // ones) straight to their schoolbook routines, with no scratch to set up.
 template <std::size_t N>
@@ -212,24 +190,29 @@ void divmod_fixed(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   store_fixed<N>(remainder, r, top);
 }
 
-// num_divmod for 8 < width <= 32.
-void divmod_up_to_4_limbs(std::uint8_t* dividend, const std::uint8_t* divisor,
+// num_divmod for 8 < width <= 64.
+void divmod_up_to_8_limbs(std::uint8_t* dividend, const std::uint8_t* divisor,
                           std::uint8_t* remainder, std::size_t w) {
   const std::size_t top = (w - 1) % 8 + 1;
   switch ((w - 1) / 8) {
     case 1:
-      divmod_fixed<2>(dividend, divisor, remainder, top);
-      return;
+      return divmod_fixed<2>(dividend, divisor, remainder, top);
     case 2:
-      divmod_fixed<3>(dividend, divisor, remainder, top);
-      return;
+      return divmod_fixed<3>(dividend, divisor, remainder, top);
+    case 3:
+      return divmod_fixed<4>(dividend, divisor, remainder, top);
+    case 4:
+      return divmod_fixed<5>(dividend, divisor, remainder, top);
+    case 5:
+      return divmod_fixed<6>(dividend, divisor, remainder, top);
+    case 6:
+      return divmod_fixed<7>(dividend, divisor, remainder, top);
     default:
-      divmod_fixed<4>(dividend, divisor, remainder, top);
-      return;
+      return divmod_fixed<8>(dividend, divisor, remainder, top);
   }
 }
 
-// num_divmod for 32 < width <= 8 kInlineLimbs, on limbs in stack scratch:
+// num_divmod for 64 < width <= 8 kInlineLimbs, on limbs in stack scratch:
 // whole words loaded and stored by word loops, no scan of the bytes.
 void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                   std::int32_t width) {
@@ -393,6 +376,11 @@ int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int 
   const auto c = static_cast<unsigned char>(carry_in);
   if (w < 8) return carry_below_word<false>(dst, src, w, c);
   if (w <= kSmallCarryWidth) return kAddSmall[w - 1](dst, src, c);
+  if (w <= 2 * kSmallCarryWidth) {
+    // The low 64 bytes in one straight chain, the rest as a small width.
+    const unsigned char low = limb::chain::carry_fixed<false, 8>(dst, dst, src, c);
+    return kAddSmall[w - kSmallCarryWidth - 1](dst + 64, src + 64, low);
+  }
   return carry_wide<false>(dst, src, w, c);
 }
 
@@ -400,6 +388,10 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
   if (w < 8) return carry_below_word<true>(dst, src, w, 0);
   if (w <= kSmallCarryWidth) return kSubSmall[w - 1](dst, src, 0);
+  if (w <= 2 * kSmallCarryWidth) {
+    const unsigned char low = limb::chain::carry_fixed<true, 8>(dst, dst, src, 0);
+    return kSubSmall[w - kSmallCarryWidth - 1](dst + 64, src + 64, low);
+  }
   return carry_wide<true>(dst, src, w, 0);
 }
 
@@ -460,8 +452,8 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     return;
   }
   const std::size_t w = static_cast<std::size_t>(width);
-  if (w <= 32) {
-    mul_up_to_4_limbs(a, b, product, w);
+  if (w <= 64) {
+    mul_up_to_8_limbs(a, b, product, w);
     return;
   }
   mul_wide(a, b, product, width);
@@ -479,8 +471,8 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     store_small(remainder, r, width);
     return;
   }
-  if (w <= 32) {
-    divmod_up_to_4_limbs(dividend, divisor, remainder, w);
+  if (w <= 64) {
+    divmod_up_to_8_limbs(dividend, divisor, remainder, w);
     return;
   }
   if (limb::limbs_for(width) <= kInlineLimbs) {

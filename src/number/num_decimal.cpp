@@ -13,6 +13,7 @@
 #include "number/num.h"
 #include "number/radix.h"
 #include "number/scratch.h"
+#include "number/word_bytes.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ using limb::kChunkDigits;
 using limb::kChunkInverse;
 using limb::kInlineLimbs;
 using limb::limb_t;
+
+// x[0..n) = the low n limbs of x * (m1 B + m0) + (a1 B + a0), with the two
+// limbs above them in top[0..2). a1 B + a0 must be below m1 B + m0.
+inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0, limb_t a1,
+                      limb_t* top) {
+  limb_t c0 = a0, c1 = a1;  // pending for positions i and i + 1
+  for (std::size_t i = 0; i < n; ++i) {
+    const limb::dlimb_t t0 = static_cast<limb::dlimb_t>(x[i]) * m0 + c0;
+    const limb::dlimb_t t1 =
+        static_cast<limb::dlimb_t>(x[i]) * m1 + static_cast<limb_t>(t0 >> 64) + c1;
+    x[i] = static_cast<limb_t>(t0);
+    c0 = static_cast<limb_t>(t1);
+    c1 = static_cast<limb_t>(t1 >> 64);
+  }
+  top[0] = c0;
+  top[1] = c1;
+}
 
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
@@ -62,9 +80,27 @@ using limb::limb_t;
   std::size_t used = 0;
   int k;
   do {
-    limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
-    limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
-    if (carry != 0 && used < m) x[used++] = carry;
+    const limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
+    if (k < kChunkDigits) {
+      const limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
+      if (carry != 0 && used < m) x[used++] = carry;
+      break;
+    }
+    // Two chunks a pass: x * 10^(19 + k2) + (chunk 10^k2 + second), a
+    // multiplier of two limbs, so each limb is loaded and stored half as
+    // often as with one chunk a pass.
+    int k2;
+    const limb_t second = digits::read_chunk(&cursor, kChunkDigits, &k2);
+    const limb::dlimb_t mult = static_cast<limb::dlimb_t>(kChunkBase) * kPow10[k2];
+    const limb::dlimb_t add = static_cast<limb::dlimb_t>(chunk) * kPow10[k2] + second;
+    limb_t top[2];
+    mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
+              static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+    for (limb_t t : top) {
+      if (used < m) x[used++] = t;
+    }
+    used = limb::normalized(x, used);
+    k = k2;
   } while (k == kChunkDigits);
   limb::store_low(dst, w, x, used);
   return cursor;
@@ -122,6 +158,35 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   return static_cast<std::size_t>(p - out);
 }
 
+// Copies `bits` bytes (below 32) from `from` to `to` in pieces of 16, 8,
+// 4, 2 and 1 bytes as the bits of the count say: a memcpy of variable
+// length would be a library call.
+inline void copy_by_bits(char* to, const char* from, std::size_t bits) {
+  std::size_t at = 0;
+  for (std::size_t piece : {16, 8, 4, 2, 1}) {
+    if (bits & piece) {
+      switch (piece) {
+        case 16:
+          std::memcpy(to + at, from + at, 16);
+          break;
+        case 8:
+          std::memcpy(to + at, from + at, 8);
+          break;
+        case 4:
+          std::memcpy(to + at, from + at, 4);
+          break;
+        case 2:
+          std::memcpy(to + at, from + at, 2);
+          break;
+        default:
+          to[at] = from[at];
+          break;
+      }
+      at += piece;
+    }
+  }
+}
+
 std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   limb_t v = 0;
   if (width == 8) {
@@ -129,10 +194,10 @@ std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, cha
     std::memcpy(&v, number, 8);
     return digits::format_word(v, out);
   }
-  std::memcpy(&v, number, static_cast<std::size_t>(width));
+  v = limb::bytes::load_part(number, static_cast<std::size_t>(width));
   char text[24];
   const std::size_t n = digits::format_word(v, text);
-  std::memcpy(out, text, n);
+  copy_by_bits(out, text, n);
   return n;
 }
 
