@@ -42,42 +42,14 @@ inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0,
   top[1] = c1;
 }
 
-// Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
-// keeping only the limbs the width holds. A run shorter than the width
-// holds needs scratch for its own value only; the rest of dst is zeroed.
-[[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
-                                                std::int32_t width) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  {
-    // Most runs are shorter than a chunk: one word, and no scratch.
-    const char* after = cursor;
-    int k;
-    const limb_t chunk = digits::read_chunk(&after, kChunkDigits, &k);
-    if (k < kChunkDigits) {
-      limb::store_low(dst, w, &chunk, 1);
-      return after;
-    }
-  }
-  const std::size_t n = limb::limbs_for(width);
-  std::size_t m = n;  // limbs the value may fill
-  if (n >= limb::kFromDecimalChunks) {
-    const char* end = cursor;
-    while (is_digit(*end)) ++end;
-    const std::size_t len = static_cast<std::size_t>(end - cursor);
-    // 10^len < B^(len/19.2 + 1)
-    m = std::min(n, len / kChunkDigits + 2);
-    if (len >= kChunkDigits * limb::kFromDecimalChunks) {
-      const std::size_t work = limb::from_decimal_work_size(m, len);
-      ScratchArray<limb_t, 1> scratch(m + work);
-      limb_t* x = scratch.get();
-      limb::from_decimal(x, m, cursor, len, limb::Scratch(x + m, work));
-      limb::store_low(dst, w, x, m);
-      return end;
-    }
-  }
-  ScratchArray<limb_t, kInlineLimbs> scratch(m);
-  limb_t* x = scratch.get();
-  std::size_t used = 0;
+// The rest of a run whose first full chunk is `first`, the cursor after
+// it, by single-limb steps into x[0..m) (m >= 1 limbs, whatever they held):
+// the value mod B^m is x[0..*used). Returns the cursor at the end of the
+// run.
+inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::size_t m, limb_t first,
+                                         std::size_t* used_out) {
+  x[0] = first;  // the first chunk, already read
+  std::size_t used = first != 0;
   int k;
   do {
     const limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
@@ -102,6 +74,56 @@ inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0,
     used = limb::normalized(x, used);
     k = k2;
   } while (k == kChunkDigits);
+  *used_out = used;
+  return cursor;
+}
+
+// Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
+// keeping only the limbs the width holds. A run shorter than the width
+// holds needs scratch for its own value only; the rest of dst is zeroed.
+[[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
+                                                std::int32_t width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  // Most runs are shorter than a chunk: one word, and no scratch.
+  const char* const start = cursor;
+  int first_count;
+  const limb_t first = digits::read_chunk(&cursor, kChunkDigits, &first_count);
+  if (first_count < kChunkDigits) {
+    limb::store_low(dst, w, &first, 1);
+    return cursor;
+  }
+  const std::size_t n = limb::limbs_for(width);
+  std::size_t m = n;  // limbs the value may fill
+  if (n >= limb::kFromDecimalChunks) {
+    const char* end = cursor;
+    while (is_digit(*end)) ++end;
+    const std::size_t len = static_cast<std::size_t>(end - start);
+    // 10^len < B^(len/19.2 + 1)
+    m = std::min(n, len / kChunkDigits + 2);
+    if (len >= kChunkDigits * limb::kFromDecimalChunks) {
+      const std::size_t work = limb::from_decimal_work_size(m, len);
+      ScratchArray<limb_t, 1> scratch(m + work);
+      limb_t* x = scratch.get();
+      limb::from_decimal(x, m, start, len, limb::Scratch(x + m, work));
+      limb::store_low(dst, w, x, m);
+      return end;
+    }
+  }
+  std::size_t used;
+  if (w <= 32) {
+    // Up to 32 bytes (m = n <= 4): the limbs on the stack and stored by words, with no
+    // zero fill or copy to call.
+    limb_t x[4];
+    cursor = from_decimal_basecase(cursor, x, m, first, &used);
+    for (std::size_t i = used; i < 4; ++i) x[i] = 0;
+    const std::size_t full = w / 8;
+    for (std::size_t i = 0; i < full; ++i) limb::bytes::store_word(dst + 8 * i, x[i]);
+    if (w % 8) limb::bytes::store_part(dst + 8 * full, x[full], w % 8);
+    return cursor;
+  }
+  ScratchArray<limb_t, kInlineLimbs> scratch(m);
+  limb_t* x = scratch.get();
+  cursor = from_decimal_basecase(cursor, x, m, first, &used);
   limb::store_low(dst, w, x, used);
   return cursor;
 }
@@ -117,7 +139,11 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
-  std::memcpy(dst, &v, static_cast<std::size_t>(width));
+  if (width == 8) {
+    limb::bytes::store_word(dst, v);
+  } else {
+    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
+  }
   return cursor;
 }
 
