@@ -71,9 +71,11 @@ inline unsigned char sbb(unsigned char c, word_t a, word_t b, word_t* d) {
 // `blocks` >= 1 steps of four words, r = a + b + c (or a - b - c with
 // `op` "sbb"); the compiler's own code for the intrinsics moves the sums
 // through vector registers. The loop counter uses dec, which keeps the
-// carry flag intact between steps.
+// carry flag intact between steps. The loop starts on a 32-byte boundary,
+// so that its speed does not depend on where the code around it ends.
 #define FWCALC_CHAIN_ASM(op)                                                                     \
   asm("neg %[c]\n\t"                                                                             \
+      ".p2align 5\n"                                                                             \
       "1:\n\t"                                                                                   \
       "mov (%[a]), %[t0]\n\t"                                                                    \
       "mov 8(%[a]), %[t1]\n\t"                                                                   \
