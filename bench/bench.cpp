@@ -7,10 +7,14 @@
 //   num_sub            mpn_sub_n
 //   num_mul            mpn_mul_n, the full 2n-limb product (the low-half
 //                      product mpn_mullo_n is not public in every GMP), so
-//                      the peer does more work than the width needs
+//                      the peer does more work than the width needs. Ours
+//                      zeroes its first factor, so its loop multiplies the
+//                      last product next, alternating two buffers by a swap
+//                      of pointers.
 //   num_divmod         mpn_tdiv_qr; width-byte dividend, divisor of half the
 //                      width. Ours restores the dividend (which it overwrites
-//                      with the quotient) each time, inside the timing.
+//                      with the quotient) each time, inside the timing, by
+//                      word moves in line rather than a call to memcpy.
 //   num_from_decimal   mpn_set_str on the digit values (ASCII already
 //                      stripped for it); ours reads the ASCII digits.
 //   num_to_decimal     mpn_get_str, which destroys its input, so the peer
@@ -18,8 +22,10 @@
 //                      num_print_decimal without the final write.
 // The digit runs are as long as the width holds: floor(8 width log10 2).
 //
-// Times are CPU times (the machine may be shared). Usual Google Benchmark
-// flags apply, e.g. --benchmark_filter=mul to run one routine, or
+// Times are CPU times (the machine may be shared). With
+// --benchmark_repetitions the table shows each cell's median. A first
+// argument --widths=2,3,9 (widths in bytes) replaces the row of widths.
+// Usual Google Benchmark flags apply, e.g. --benchmark_filter=mul to run one routine, or
 // --benchmark_filter=-'(divmod|decimal).*/10000000/' to skip cells (names
 // end in /min_time:... at the largest widths); a cell with one side missing
 // shows "-".
@@ -28,10 +34,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "number/limbs.h"
@@ -44,7 +53,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::int32_t kWidths[] = {1, 8, 32, 1000, 10000, 100000, 1000000, 10000000};
+const std::vector<std::int32_t> kDefaultWidths = {1, 8, 32, 1000, 10000, 100000, 1000000, 10000000};
 const char* const kRoutines[] = {"num_add",    "num_sub",          "num_mul",
                                  "num_divmod", "num_from_decimal", "num_to_decimal"};
 
@@ -76,6 +85,21 @@ std::string digit_run(std::int32_t width, std::uint64_t seed) {
   return s;
 }
 
+// dst[0..n) = src[0..n), dst having room for n rounded up to whole words:
+// word moves in line, where a call to memcpy would cost a third of a
+// division at the small widths. The empty asm keeps the compiler from
+// turning the loop back into that call.
+void restore(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    std::memcpy(dst + i, &word, 8);
+    asm volatile("" : : : "memory");
+  }
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
   const std::size_t n = static_cast<std::size_t>(w);
   Bytes a = random_bytes(n, 1), b = random_bytes(n, 2), c(n);
@@ -84,18 +108,22 @@ void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
   } else if (routine == "num_sub") {
     for (auto _ : st) benchmark::DoNotOptimize(num_sub(a.data(), b.data(), w));
   } else if (routine == "num_mul") {
-    // Each call leaves its first factor at zero: alternate the two buffers.
+    // Each call leaves its first factor at zero: alternate the two buffers,
+    // by swapping two pointers (swapping the vectors moved three words each).
+    std::uint8_t* x = a.data();
+    std::uint8_t* y = c.data();
     for (auto _ : st) {
-      num_mul(a.data(), b.data(), c.data(), w);
-      std::swap(a, c);
+      num_mul(x, b.data(), y, w);
+      std::swap(x, y);
       benchmark::ClobberMemory();
     }
   } else if (routine == "num_divmod") {
     Bytes d = random_bytes((n + 1) / 2, 3);
     d.resize(n, 0);
     const Bytes dividend = a;
+    a.resize(8 * limbs(w));  // room for the whole words restore() moves
     for (auto _ : st) {
-      std::memcpy(a.data(), dividend.data(), n);
+      restore(a.data(), dividend.data(), n);
       num_divmod(a.data(), d.data(), c.data(), w);
       benchmark::ClobberMemory();
     }
@@ -152,10 +180,19 @@ void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
 // iteration for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
+  explicit TableReporter(std::vector<std::int32_t> widths) : widths_(std::move(widths)) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the table takes each cell's median (the
+    // mean, deviation and variation rows would otherwise overwrite it).
     for (const Run& run : runs) {
-      if (!run.error_occurred && run.iterations > 0)
-        seconds_[run.run_name.function_name] = run.cpu_accumulated_time / run.iterations;
+      if (run.error_occurred || run.iterations <= 0) continue;
+      const std::string& cell = run.run_name.function_name;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      if (!median && from_median_.count(cell)) continue;
+      seconds_[cell] = run.cpu_accumulated_time / run.iterations;
+      if (median) from_median_.insert(cell);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -163,11 +200,11 @@ class TableReporter : public benchmark::ConsoleReporter {
   void PrintTable() const {
     std::printf("\nratio ours/GMP (CPU time per call; below 1 means ours is faster)\n%-18s",
                 "width (bytes)");
-    for (std::int32_t w : kWidths) std::printf("%10d", w);
+    for (std::int32_t w : widths_) std::printf("%10d", w);
     std::printf("\n");
     for (const char* routine : kRoutines) {
       std::printf("%-18s", routine);
-      for (std::int32_t w : kWidths) {
+      for (std::int32_t w : widths_) {
         auto o = seconds_.find(name(routine, "ours", w));
         auto g = seconds_.find(name(routine, "gmp", w));
         if (o == seconds_.end() || g == seconds_.end() || g->second <= 0) {
@@ -180,7 +217,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
     std::printf("\nseconds per call, ours / GMP\n");
     for (const char* routine : kRoutines) {
-      for (std::int32_t w : kWidths) {
+      for (std::int32_t w : widths_) {
         auto o = seconds_.find(name(routine, "ours", w));
         auto g = seconds_.find(name(routine, "gmp", w));
         if (o == seconds_.end() || g == seconds_.end()) continue;
@@ -194,7 +231,9 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  std::vector<std::int32_t> widths_;
   std::map<std::string, double> seconds_;
+  std::set<std::string> from_median_;
 };
 
 // The multiplication algorithms one by one at limb sizes, beside mpn_mul_n,
@@ -315,13 +354,32 @@ void register_paths() {
   }
 }
 
+// The widths of --widths=W1,W2,... (the first argument, if given),
+// removed from argv; the default row otherwise.
+std::vector<std::int32_t> take_widths(int& argc, char** argv) {
+  const std::string flag = "--widths=";
+  if (argc < 2 || std::strncmp(argv[1], flag.c_str(), flag.size()) != 0) return kDefaultWidths;
+  std::vector<std::int32_t> widths;
+  for (const char* p = argv[1] + flag.size(); *p;) {
+    char* end;
+    const long w = std::strtol(p, &end, 10);
+    if (end == p || w < 1 || w > 214748354) break;
+    widths.push_back(static_cast<std::int32_t>(w));
+    p = *end == ',' ? end + 1 : end;
+  }
+  for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+  --argc;
+  return widths.empty() ? kDefaultWidths : widths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::int32_t> widths = take_widths(argc, argv);
   register_algorithms();
   register_paths();
   for (const char* routine : kRoutines) {
-    for (std::int32_t w : kWidths) {
+    for (std::int32_t w : widths) {
       const std::string r = routine;
       for (const char* side : {"ours", "gmp"}) {
         const bool is_ours = side[0] == 'o';
@@ -335,7 +393,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableReporter reporter;
+  TableReporter reporter(widths);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTable();
   benchmark::Shutdown();

@@ -45,10 +45,34 @@ std::pair<std::vector<limb_t>, limb_t> oracle(bool sub, const std::vector<limb_t
   return {r, sub ? !top : top};
 }
 
+// carry_fixed at a size known only at run time (1..8 words).
+template <bool kSub, bool kFlag>
+unsigned char fixed_chain(std::size_t n, void* r, const void* a, const void* b, unsigned char c) {
+  using limb::chain::carry_fixed;
+  switch (n) {
+    case 1:
+      return carry_fixed<kSub, 1, kFlag>(r, a, b, c);
+    case 2:
+      return carry_fixed<kSub, 2, kFlag>(r, a, b, c);
+    case 3:
+      return carry_fixed<kSub, 3, kFlag>(r, a, b, c);
+    case 4:
+      return carry_fixed<kSub, 4, kFlag>(r, a, b, c);
+    case 5:
+      return carry_fixed<kSub, 5, kFlag>(r, a, b, c);
+    case 6:
+      return carry_fixed<kSub, 6, kFlag>(r, a, b, c);
+    case 7:
+      return carry_fixed<kSub, 7, kFlag>(r, a, b, c);
+    default:
+      return carry_fixed<kSub, 8, kFlag>(r, a, b, c);
+  }
+}
+
 template <bool kFlag>
 void check_chains(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 31, 64, 257}) {
+  for (std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 31, 64, 257}) {
     for (int shape = 0; shape < kShapes; ++shape) {
       // (no shapes for an empty array)
       const auto a = n ? shaped_limbs(rng, n, shape) : std::vector<limb_t>{};
@@ -57,27 +81,35 @@ void check_chains(std::uint64_t seed) {
         for (unsigned char c : {0, 1}) {
           const auto [want, want_out] = oracle(sub, a, b, c);
           // 0: separate result; 1: over a; 2: over b. Each at a byte offset.
+          // Up to 8 words, the straight-line chains too (fixed 1).
           for (int alias = 0; alias < 3; ++alias) {
-            const std::size_t off = rng() % 8;
-            std::vector<std::uint8_t> ba(8 * n + 8), bb(8 * n + 8), br(8 * n + 8, 0xA5);
-            if (n) {  // (an empty vector's data may be null)
-              std::memcpy(ba.data() + off, a.data(), 8 * n);
-              std::memcpy(bb.data() + off, b.data(), 8 * n);
-            }
-            std::uint8_t* r = alias == 0   ? br.data() + off
-                              : alias == 1 ? ba.data() + off
-                                           : bb.data() + off;
-            const unsigned char out =
-                sub ? limb::chain::sub_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c)
-                    : limb::chain::add_words<kFlag>(r, ba.data() + off, bb.data() + off, n, c);
-            std::vector<limb_t> got(n);
-            if (n) std::memcpy(got.data(), r, 8 * n);
-            ASSERT_EQ(got, want) << "n=" << n << " sub=" << sub << " c=" << int(c)
-                                 << " alias=" << alias << " shape=" << shape;
-            ASSERT_EQ(out, want_out);
-            if (alias == 0) {
-              for (std::size_t i = 0; i < off; ++i) ASSERT_EQ(br[i], 0xA5);
-              for (std::size_t i = off + 8 * n; i < br.size(); ++i) ASSERT_EQ(br[i], 0xA5);
+            for (int fixed = 0; fixed < (n >= 1 && n <= 8 ? 2 : 1); ++fixed) {
+              const std::size_t off = rng() % 8;
+              std::vector<std::uint8_t> ba(8 * n + 8), bb(8 * n + 8), br(8 * n + 8, 0xA5);
+              if (n) {  // (an empty vector's data may be null)
+                std::memcpy(ba.data() + off, a.data(), 8 * n);
+                std::memcpy(bb.data() + off, b.data(), 8 * n);
+              }
+              std::uint8_t* r = alias == 0   ? br.data() + off
+                                : alias == 1 ? ba.data() + off
+                                             : bb.data() + off;
+              const std::uint8_t* pa = ba.data() + off;
+              const std::uint8_t* pb = bb.data() + off;
+              const unsigned char out =
+                  fixed ? (sub ? fixed_chain<true, kFlag>(n, r, pa, pb, c)
+                               : fixed_chain<false, kFlag>(n, r, pa, pb, c))
+                        : (sub ? limb::chain::sub_words<kFlag>(r, pa, pb, n, c)
+                               : limb::chain::add_words<kFlag>(r, pa, pb, n, c));
+              std::vector<limb_t> got(n);
+              if (n) std::memcpy(got.data(), r, 8 * n);
+              ASSERT_EQ(got, want)
+                  << "n=" << n << " sub=" << sub << " c=" << int(c) << " alias=" << alias
+                  << " shape=" << shape << " fixed=" << fixed;
+              ASSERT_EQ(out, want_out);
+              if (alias == 0) {
+                for (std::size_t i = 0; i < off; ++i) ASSERT_EQ(br[i], 0xA5);
+                for (std::size_t i = off + 8 * n; i < br.size(); ++i) ASSERT_EQ(br[i], 0xA5);
+              }
             }
           }
         }

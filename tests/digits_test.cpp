@@ -1,10 +1,12 @@
-// The word-at-a-time digit reader against a byte-by-byte reading, for runs
-// of every length cut by every kind of byte, at every distance from the end
-// it may read to; the branch-free word formatting against std::to_string.
+// The word-at-a-time and chunk digit readers against a byte-by-byte
+// reading, for runs of every length cut by every kind of byte, at every
+// distance from the end it may read to; the branch-free word formatting
+// against std::to_string.
 #include "number/digits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -38,6 +40,19 @@ TEST(Digits, ReadWordMatchesBytewiseReading) {
     const char* after = digits::read_word(begin, end, &got);
     ASSERT_EQ(after, begin + stop) << text;
     ASSERT_EQ(got, want) << text;
+
+    // The chunk reader on the same text: the first min(run, max) digits,
+    // its steps of four, two and one digits cut at every place.
+    const int max = 1 + static_cast<int>(rng() % 19);
+    const std::size_t take = std::min(stop, static_cast<std::size_t>(max));
+    std::uint64_t want_chunk = 0;
+    for (std::size_t i = 0; i < take; ++i)
+      want_chunk = want_chunk * 10 + static_cast<std::uint64_t>(begin[i] - '0');
+    const char* cursor = begin;
+    int count = -1;
+    ASSERT_EQ(digits::read_chunk(&cursor, max, &count), want_chunk) << text << " max " << max;
+    ASSERT_EQ(cursor, begin + take);
+    ASSERT_EQ(count, static_cast<int>(take));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "gmp_oracle.h"
 #include "number/num.h"
@@ -12,8 +13,17 @@
 
 namespace {
 
-const std::size_t kWidths[] = {1,  2,  3,  4,  5,   7,   8,   9,   15,  16,   17,   24,   25,
-                               31, 32, 33, 64, 100, 255, 256, 257, 263, 1000, 1024, 4096, 4097};
+// Every width up to 72 bytes, where the routines take paths fixed to the
+// width (words and partial top words of each size, one to nine words), then
+// widths around the other paths' limits.
+std::vector<std::size_t> widths() {
+  std::vector<std::size_t> w;
+  for (std::size_t i = 1; i <= 72; ++i) w.push_back(i);
+  for (std::size_t i : {100, 121, 127, 128, 129, 255, 256, 257, 263, 1000, 1024, 4096, 4097})
+    w.push_back(i);
+  return w;
+}
+const std::vector<std::size_t> kWidths = widths();
 
 int rounds_for(std::size_t width) { return width <= 64 ? 300 : width <= 1024 ? 60 : 12; }
 
@@ -169,6 +179,39 @@ TEST(Number, ReadingStopsAtTheFirstNonDigit) {
   Z z;
   mpz_set_str(z.v, "7766279631452241920", 10);
   EXPECT_EQ(out, z.bytes(8));
+}
+
+TEST(Number, RoutinesWriteOnlyTheirWidth) {
+  // Each number sits between guard bytes, at an offset that varies its
+  // alignment; the small widths' word and piece stores must stay inside.
+  std::mt19937_64 rng(6);
+  for (std::size_t w : kWidths) {
+    if (w > 1024) continue;
+    for (int i = 0; i < 2 * kShapes; ++i) {
+      constexpr std::size_t kGuard = 9;
+      const std::size_t off = kGuard + rng() % 8;
+      auto guarded = [&](const Bytes& x) {
+        Bytes g(off + w + kGuard, 0xC3);
+        std::copy(x.begin(), x.end(), g.begin() + static_cast<std::ptrdiff_t>(off));
+        return g;
+      };
+      auto guards_intact = [&](const Bytes& g) {
+        for (std::size_t k = 0; k < g.size(); ++k)
+          if ((k < off || k >= off + w) && g[k] != 0xC3) return false;
+        return true;
+      };
+      const auto width = static_cast<std::int32_t>(w);
+      Bytes a = guarded(shaped_operand(rng, w, i)), b = guarded(shaped_operand(rng, w, i / 2));
+      Bytes c = guarded(Bytes(w, 0x5A));
+      num_add(a.data() + off, b.data() + off, width, i & 1);
+      num_sub(b.data() + off, a.data() + off, width);
+      num_divmod(a.data() + off, b.data() + off, c.data() + off, width);
+      num_mul(c.data() + off, b.data() + off, a.data() + off, width);
+      const std::string digits(i % 3 == 0 ? 3 * w + 5 : w, '9');
+      num_from_decimal(digits.c_str(), b.data() + off, width);
+      ASSERT_TRUE(guards_intact(a) && guards_intact(b) && guards_intact(c)) << "width " << w;
+    }
+  }
 }
 
 TEST(Number, PrintWritesOnlyTheDigits) {

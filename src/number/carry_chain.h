@@ -71,9 +71,11 @@ inline unsigned char sbb(unsigned char c, word_t a, word_t b, word_t* d) {
 // `blocks` >= 1 steps of four words, r = a + b + c (or a - b - c with
 // `op` "sbb"); the compiler's own code for the intrinsics moves the sums
 // through vector registers. The loop counter uses dec, which keeps the
-// carry flag intact between steps.
+// carry flag intact between steps. The loop starts on a 32-byte boundary,
+// so that its speed does not depend on where the code around it ends.
 #define FWCALC_CHAIN_ASM(op)                                                                     \
   asm("neg %[c]\n\t"                                                                             \
+      ".p2align 5\n"                                                                             \
       "1:\n\t"                                                                                   \
       "mov (%[a]), %[t0]\n\t"                                                                    \
       "mov 8(%[a]), %[t1]\n\t"                                                                   \
@@ -171,6 +173,65 @@ template <bool kFlag = kFlagCarry>
 inline unsigned char sub_words(void* r, const void* a, const void* b, std::size_t n,
                                unsigned char borrow) {
   return carry_words<true, kFlag>(r, a, b, n, borrow);
+}
+
+// r = a + b + c (kSub false) or a - b - c (kSub true) over kWords words,
+// 1 <= kWords <= 8, in straight-line code: for numbers of up to 64 bytes,
+// where a loop's setup would cost as much as the words. Aliasing as for
+// add_words. On x86-64 one adc or sbb a word in assembly, as the
+// compiler's code for the intrinsics gathers the words into vector
+// registers through the stack; elsewhere the portable steps, unrolled.
+template <bool kSub, std::size_t kWords, bool kFlag = kFlagCarry>
+inline unsigned char carry_fixed(void* r, const void* a, const void* b, unsigned char c) {
+  static_assert(kWords >= 1 && kWords <= 8);
+  auto* rp = static_cast<std::uint8_t*>(r);
+  auto* ap = static_cast<const std::uint8_t*>(a);
+  auto* bp = static_cast<const std::uint8_t*>(b);
+  if constexpr (kWords > 4) {
+    c = carry_fixed<kSub, 4, kFlag>(rp, ap, bp, c);
+    return carry_fixed<kSub, kWords - 4, kFlag>(rp + 32, ap + 32, bp + 32, c);
+  }
+#ifdef FWCALC_HAVE_CHAIN_ASM
+  if constexpr (kFlag && kWords <= 4) {
+    // Each word is loaded, combined and stored before the next is loaded,
+    // so r may be a or b; the moves leave the carry flag alone.
+#define FWCALC_STEP(op, off) \
+  "mov " off "(%[a]), %[t]\n\t" op " " off "(%[b]), %[t]\n\tmov %[t], " off "(%[r])\n\t"
+#define FWCALC_FIXED_ASM(op, steps)            \
+  asm("add $255, %b[c]\n\t" steps "setc %b[c]" \
+      : [c] "+q"(c), [t] "=&r"(t)              \
+      : [r] "r"(rp), [a] "r"(ap), [b] "r"(bp)  \
+      : "cc", "memory")
+#define FWCALC_FIXED(op)                                                                   \
+  if constexpr (kWords == 1) {                                                             \
+    FWCALC_FIXED_ASM(op, FWCALC_STEP(op, "0"));                                            \
+  } else if constexpr (kWords == 2) {                                                      \
+    FWCALC_FIXED_ASM(op, FWCALC_STEP(op, "0") FWCALC_STEP(op, "8"));                       \
+  } else if constexpr (kWords == 3) {                                                      \
+    FWCALC_FIXED_ASM(op, FWCALC_STEP(op, "0") FWCALC_STEP(op, "8") FWCALC_STEP(op, "16")); \
+  } else {                                                                                 \
+    FWCALC_FIXED_ASM(op, FWCALC_STEP(op, "0") FWCALC_STEP(op, "8") FWCALC_STEP(op, "16")   \
+                             FWCALC_STEP(op, "24"));                                       \
+  }
+    word_t t;
+    if constexpr (kSub) {
+      FWCALC_FIXED("sbb")
+    } else {
+      FWCALC_FIXED("adc")
+    }
+#undef FWCALC_FIXED
+#undef FWCALC_FIXED_ASM
+#undef FWCALC_STEP
+    return c;
+  }
+#endif
+  for (std::size_t i = 0; i < kWords; ++i) {
+    word_t s;
+    c = kSub ? sbb<kFlag>(c, load(ap + 8 * i), load(bp + 8 * i), &s)
+             : adc<kFlag>(c, load(ap + 8 * i), load(bp + 8 * i), &s);
+    store(rp + 8 * i, s);
+  }
+  return c;
 }
 
 }  // namespace limb::chain

@@ -41,7 +41,21 @@ inline std::uint64_t read_chunk(const char** cursor, int max, int* count) {
   const char* c = *cursor;
   std::uint64_t v = 0;
   int k = 0;
-  // Two digits per step halve the dependent multiply-add chain.
+  // Four digits per step while four are there: the dependent chain is one
+  // multiply-add per step, the digits' own products off it.
+  while (k + 4 <= max) {
+    const unsigned d0 = static_cast<unsigned char>(c[k]) - '0';
+    if (d0 > 9) goto done;
+    const unsigned d1 = static_cast<unsigned char>(c[k + 1]) - '0';
+    if (d1 > 9) break;
+    const unsigned d2 = static_cast<unsigned char>(c[k + 2]) - '0';
+    if (d2 > 9) break;
+    const unsigned d3 = static_cast<unsigned char>(c[k + 3]) - '0';
+    if (d3 > 9) break;
+    v = v * 10000 + (d0 * 1000 + d1 * 100 + d2 * 10 + d3);
+    k += 4;
+  }
+  // Then two digits per step, which halves the chain of single digits.
   while (k + 2 <= max) {
     unsigned d0 = static_cast<unsigned char>(c[k]) - '0';
     if (d0 > 9) goto done;
@@ -110,6 +124,18 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
   while (is_digit(*cursor)) v = v * 10 + static_cast<std::uint64_t>(*cursor++ - '0');
   *value = v;
   return cursor;
+}
+
+// The value of the eight digits '0'..'9' at p, the first the most
+// significant: the lane joins of read_word on one word that is known to
+// hold digits only.
+inline std::uint64_t parse_eight(const char* p) {
+  std::uint64_t d;
+  std::memcpy(&d, p, 8);
+  d -= 0x3030303030303030ull;
+  d = (d * 2561) >> 8;
+  d = ((d & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
 // The eight digits of x < 10^8 (leading zeros kept) as ASCII bytes, the

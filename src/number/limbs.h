@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace limb {
 
@@ -86,10 +87,35 @@ limb_t shift_left(limb_t* r, const limb_t* a, std::size_t n, int s);
 void shift_right_from(limb_t* r, const limb_t* a, std::size_t n, int s);
 
 // Reciprocal of a normalised divisor d (top bit set): floor((B^2 - 1) / d) - B.
+// The high limb of the numerator, ~d, is below d, so the quotient fits a
+// limb: on x86-64 one division instruction, where the compiler would call
+// its library routine for a 128-bit division.
 constexpr limb_t reciprocal(limb_t d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!std::is_constant_evaluated()) {
+    limb_t q, r;
+    asm("divq %[d]" : "=a"(q), "=d"(r) : [d] "r"(d), "a"(~limb_t{0}), "d"(~d) : "cc");
+    return q;
+  }
+#endif
   const dlimb_t num = (static_cast<dlimb_t>(~d) << 64) | ~limb_t{0};
   return static_cast<limb_t>(num / d);
 }
+// Divides the two-limb value (u1, u0) by any d > u1; returns the quotient
+// and stores the remainder in *r. One instruction on x86-64, which for a
+// quotient of one or two limbs costs less than making a reciprocal first.
+inline limb_t div_2by1_direct(limb_t u1, limb_t u0, limb_t d, limb_t* r) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  limb_t q;
+  asm("divq %[d]" : "=a"(q), "=d"(*r) : [d] "r"(d), "a"(u0), "d"(u1) : "cc");
+  return q;
+#else
+  const dlimb_t u = (static_cast<dlimb_t>(u1) << 64) | u0;
+  *r = static_cast<limb_t>(u % d);
+  return static_cast<limb_t>(u / d);
+#endif
+}
+
 // Divides the two-limb value (u1, u0), u1 < d, by the normalised d with its
 // reciprocal v; returns the quotient and stores the remainder in *r.
 inline limb_t div_2by1(limb_t u1, limb_t u0, limb_t d, limb_t v, limb_t* r) {

@@ -3,8 +3,11 @@
 // be aligned, so whole words are moved with memcpy and the partial top word
 // (width not a multiple of 8) is handled on its own.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "driver/alloc.h"
 #include "number/carry_chain.h"
@@ -13,6 +16,7 @@
 #include "number/mul.h"
 #include "number/num.h"
 #include "number/scratch.h"
+#include "number/word_bytes.h"
 
 static_assert(std::endian::native == std::endian::little,
               "numbers are stored least significant byte first, like the machine's words");
@@ -21,24 +25,10 @@ namespace {
 
 using limb::kInlineLimbs;
 using limb::limb_t;
-
-inline limb_t load_word(const std::uint8_t* p) {
-  limb_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-inline void store_word(std::uint8_t* p, limb_t w) { std::memcpy(p, &w, 8); }
-
-// The low `k` bytes (k < 8) at p, zero-extended. Byte loops rather than a
-// memcpy of variable length, which would be a library call.
-inline limb_t load_part(const std::uint8_t* p, std::size_t k) {
-  limb_t w = 0;
-  for (std::size_t i = k; i-- > 0;) w = (w << 8) | p[i];
-  return w;
-}
-inline void store_part(std::uint8_t* p, limb_t w, std::size_t k) {
-  for (std::size_t i = 0; i < k; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
-}
+using limb::bytes::load_part;
+using limb::bytes::load_word;
+using limb::bytes::store_part;
+using limb::bytes::store_word;
 
 inline limb_t load_small(const std::uint8_t* p, std::int32_t width) {
   return width == 8 ? load_word(p) : load_part(p, static_cast<std::size_t>(width));
@@ -67,6 +57,23 @@ inline void store_limbs(std::uint8_t* p, const limb_t* x, std::size_t w) {
   const std::size_t full = w / 8, part = w % 8;
   for (std::size_t i = 0; i < full; ++i) store_word(p + 8 * i, x[i]);
   if (part) store_part(p + 8 * full, x[full], part);
+}
+
+// The N limbs of a number of 8 (N - 1) + top bytes, 1 <= top <= 8, to and
+// from limbs: whole words and one partial word, every size but `top` fixed.
+template <std::size_t N>
+inline void load_fixed(limb_t* x, const std::uint8_t* p, std::size_t top) {
+  for (std::size_t i = 0; i + 1 < N; ++i) x[i] = load_word(p + 8 * i);
+  x[N - 1] = top == 8 ? load_word(p + 8 * (N - 1)) : load_part(p + 8 * (N - 1), top);
+}
+template <std::size_t N>
+inline void store_fixed(std::uint8_t* p, const limb_t* x, std::size_t top) {
+  for (std::size_t i = 0; i + 1 < N; ++i) store_word(p + 8 * i, x[i]);
+  if (top == 8) {
+    store_word(p + 8 * (N - 1), x[N - 1]);
+  } else {
+    store_part(p + 8 * (N - 1), x[N - 1], top);
+  }
 }
 
 // The low N limbs of x * y, N fixed: loops the compiler unrolls whole, for
@@ -109,29 +116,103 @@ void mullo_fixed<4>(limb_t* p, const limb_t* x, const limb_t* y) {
   p[3] = static_cast<limb_t>(acc >> 64) + x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
 }
 
-// num_mul for 8 < width <= 32.
-void mul_up_to_4_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
-                       std::size_t w) {
-  limb_t x[4], y[4], p[4];
-  load_limbs(x, a, w);
-  load_limbs(y, b, w);
-  switch (limb::limbs_for(static_cast<std::int64_t>(w))) {
-    case 2:
-      mullo_fixed<2>(p, x, y);
-      break;
-    case 3:
-      mullo_fixed<3>(p, x, y);
-      break;
-    default:
-      mullo_fixed<4>(p, x, y);
-      break;
-  }
-  store_limbs(product, p, w);
-  const limb_t zero[4] = {};
-  store_limbs(a, zero, w);
+// num_mul for widths of N = 2..8 limbs, the top one of `top` bytes.
+template <std::size_t N>
+void mul_fixed(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::size_t top) {
+  limb_t x[N], y[N], p[N];
+  load_fixed<N>(x, a, top);
+  load_fixed<N>(y, b, top);
+  mullo_fixed<N>(p, x, y);
+  store_fixed<N>(product, p, top);
+  const limb_t zero[N] = {};
+  store_fixed<N>(a, zero, top);
 }
 
-// num_divmod for 8 < width <= 8 kInlineLimbs, on limbs in stack scratch:
+// num_mul for 8 < width <= 64: products of fixed size, in line, where a
+// call into the general dispatch would cost more than the products.
+void mul_up_to_8_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
+                       std::size_t w) {
+  const std::size_t top = (w - 1) % 8 + 1;
+  switch ((w - 1) / 8) {
+    case 1:
+      return mul_fixed<2>(a, b, product, top);
+    case 2:
+      return mul_fixed<3>(a, b, product, top);
+    case 3:
+      return mul_fixed<4>(a, b, product, top);
+    case 4:
+      return mul_fixed<5>(a, b, product, top);
+    case 5:
+      return mul_fixed<6>(a, b, product, top);
+    case 6:
+      return mul_fixed<7>(a, b, product, top);
+    default:
+      return mul_fixed<8>(a, b, product, top);
+  }
+}
+
+// num_divmod for widths of N = 2..8 limbs, the top one of `top` bytes:
+// arrays on the stack, and the one- and two-limb divisors (the common
+// ones) straight to their schoolbook routines, with no scratch to set up.
+template <std::size_t N>
+void divmod_fixed(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                  std::size_t top) {
+  limb_t x[N], y[N], q[N] = {}, r[N] = {};
+  load_fixed<N>(x, dividend, top);
+  load_fixed<N>(y, divisor, top);
+  const std::size_t xn = limb::normalized(x, N);
+  const std::size_t yn = limb::normalized(y, N);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    for (limb_t& l : q) l = ~limb_t{0};
+    store_fixed<N>(remainder, x, top);
+    store_fixed<N>(dividend, q, top);
+    return;
+  }
+  if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
+    store_fixed<N>(remainder, x, top);
+    store_fixed<N>(dividend, q, top);
+    return;
+  }
+  if (yn == 1 && xn <= 2) {
+    limb_t rem = 0;
+    for (std::size_t i = xn; i-- > 0;) q[i] = limb::div_2by1_direct(rem, x[i], y[0], &rem);
+    r[0] = rem;
+  } else if (yn == 1) {
+    r[0] = limb::divrem_1(q, x, xn, y[0]);
+  } else if (yn == 2) {
+    limb::div_qr_2(q, r, x, xn, y);
+  } else {
+    limb_t work[limb::divrem_work_size(N, N)];
+    limb::divrem(q, r, x, xn, y, yn, limb::Scratch(work, sizeof work / sizeof work[0]));
+  }
+  store_fixed<N>(dividend, q, top);
+  store_fixed<N>(remainder, r, top);
+}
+
+// num_divmod for 8 < width <= 64.
+void divmod_up_to_8_limbs(std::uint8_t* dividend, const std::uint8_t* divisor,
+                          std::uint8_t* remainder, std::size_t w) {
+  const std::size_t top = (w - 1) % 8 + 1;
+  switch ((w - 1) / 8) {
+    case 1:
+      return divmod_fixed<2>(dividend, divisor, remainder, top);
+    case 2:
+      return divmod_fixed<3>(dividend, divisor, remainder, top);
+    case 3:
+      return divmod_fixed<4>(dividend, divisor, remainder, top);
+    case 4:
+      return divmod_fixed<5>(dividend, divisor, remainder, top);
+    case 5:
+      return divmod_fixed<6>(dividend, divisor, remainder, top);
+    case 6:
+      return divmod_fixed<7>(dividend, divisor, remainder, top);
+    default:
+      return divmod_fixed<8>(dividend, divisor, remainder, top);
+  }
+}
+
+// num_divmod for 64 < width <= 8 kInlineLimbs, on limbs in stack scratch:
 // whole words loaded and stored by word loops, no scan of the bytes.
 void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                   std::int32_t width) {
@@ -199,34 +280,119 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb::store_low(remainder, w, r, yn);
 }
 
+// One piece of kBytes (4, 2 or 1) of a partial top word: d = d + s + c or
+// d - s - c, returning the carry or borrow out. The pieces are added on
+// their own rather than gathered into a word, so that each byte a call
+// stores goes back into the same piece at the next call, with no shifts
+// between its load and its store.
+template <bool kSub, std::size_t kBytes>
+unsigned carry_piece(std::uint8_t* d, const std::uint8_t* s, unsigned c) {
+  using T = std::conditional_t<kBytes == 4, std::uint32_t,
+                               std::conditional_t<kBytes == 2, std::uint16_t, std::uint8_t>>;
+  static_assert(sizeof(T) == kBytes);
+  T x, y;
+  std::memcpy(&x, d, kBytes);
+  std::memcpy(&y, s, kBytes);
+  // The carry joins the source first: the stored byte's own chain, from its
+  // load to its store, is then one step.
+  const limb_t r = kSub ? limb_t{x} - (limb_t{y} + c) : limb_t{x} + (limb_t{y} + c);
+  const auto out = static_cast<T>(r);
+  std::memcpy(d, &out, kBytes);
+  // A difference below zero wraps, setting the top bit of the word.
+  return static_cast<unsigned>(kSub ? r >> 63 : r >> (8 * kBytes));
+}
+
+// num_add (kSub false) and num_sub (kSub true) at one width of up to 64
+// bytes, known at compile time: the whole words in one chain of the carry
+// flag, then the partial top word in pieces of 4, 2 and 1 bytes.
+template <bool kSub, std::size_t kWidth>
+int carry_width(std::uint8_t* dst, const std::uint8_t* src, unsigned char carry) {
+  constexpr std::size_t full = kWidth / 8, part = kWidth % 8;
+  unsigned c = carry;
+  if constexpr (full > 0) c = limb::chain::carry_fixed<kSub, full>(dst, dst, src, carry);
+  std::uint8_t* d = dst + 8 * full;
+  const std::uint8_t* s = src + 8 * full;
+  if constexpr ((part & 4) != 0) c = carry_piece<kSub, 4>(d, s, c);
+  if constexpr ((part & 2) != 0) c = carry_piece<kSub, 2>(d + (part & 4), s + (part & 4), c);
+  if constexpr ((part & 1) != 0) c = carry_piece<kSub, 1>(d + (part & 6), s + (part & 6), c);
+  return static_cast<int>(c);
+}
+
+constexpr std::size_t kSmallCarryWidth = 64;
+using CarryFn = int (*)(std::uint8_t*, const std::uint8_t*, unsigned char);
+
+// carry_width for widths 1 .. kSmallCarryWidth, by width - 1: one indirect
+// jump to code with every size fixed, where testing the width's bits would
+// cost a branch each.
+template <bool kSub, std::size_t... I>
+constexpr std::array<CarryFn, sizeof...(I)> carry_table(std::index_sequence<I...>) {
+  return {&carry_width<kSub, I + 1>...};
+}
+constexpr auto kAddSmall = carry_table<false>(std::make_index_sequence<kSmallCarryWidth>());
+constexpr auto kSubSmall = carry_table<true>(std::make_index_sequence<kSmallCarryWidth>());
+
+// num_add and num_sub below 8 bytes, or the partial top word of `w` % 8
+// bytes at dst and src: the pieces of carry_width, chosen by the bits of w,
+// which cost less than the indirect jump to it.
+template <bool kSub>
+inline int carry_below_word(std::uint8_t* dst, const std::uint8_t* src, std::size_t w, unsigned c) {
+  if (w & 4) c = carry_piece<kSub, 4>(dst, src, c);
+  if (w & 2) c = carry_piece<kSub, 2>(dst + (w & 4), src + (w & 4), c);
+  if (w & 1) c = carry_piece<kSub, 1>(dst + (w & 6), src + (w & 6), c);
+  return static_cast<int>(c);
+}
+
+// num_add and num_sub beyond kSmallCarryWidth bytes, out of line so that the
+// small widths pay for none of their registers: blocks of four words, the
+// remaining words in straight-line code, then the partial top word.
+template <bool kSub>
+[[gnu::noinline]] int carry_wide(std::uint8_t* dst, const std::uint8_t* src, std::size_t w,
+                                 unsigned char c) {
+  const std::size_t blocks = w / 32, words = w / 8 % 4;
+  c = kSub ? limb::chain::sub_words(dst, dst, src, 4 * blocks, c)
+           : limb::chain::add_words(dst, dst, src, 4 * blocks, c);
+  dst += 32 * blocks;
+  src += 32 * blocks;
+  switch (words) {
+    case 1:
+      c = limb::chain::carry_fixed<kSub, 1>(dst, dst, src, c);
+      break;
+    case 2:
+      c = limb::chain::carry_fixed<kSub, 2>(dst, dst, src, c);
+      break;
+    case 3:
+      c = limb::chain::carry_fixed<kSub, 3>(dst, dst, src, c);
+      break;
+    default:
+      break;
+  }
+  return carry_below_word<kSub>(dst + 8 * words, src + 8 * words, w % 8, c);
+}
+
 }  // namespace
 
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t full = w / 8;
-  limb_t carry = limb::chain::add_words(dst, dst, src, full, static_cast<unsigned char>(carry_in));
-  if (std::size_t k = w % 8) {
-    limb_t a = load_part(dst + 8 * full, k);
-    limb_t b = load_part(src + 8 * full, k);
-    limb_t s = a + b + carry;  // below 2^57: cannot overflow the word
-    store_part(dst + 8 * full, s, k);
-    carry = s >> (8 * k);
+  const auto c = static_cast<unsigned char>(carry_in);
+  if (w < 8) return carry_below_word<false>(dst, src, w, c);
+  if (w <= kSmallCarryWidth) return kAddSmall[w - 1](dst, src, c);
+  if (w <= 2 * kSmallCarryWidth) {
+    // The low 64 bytes in one straight chain, the rest as a small width.
+    const unsigned char low = limb::chain::carry_fixed<false, 8>(dst, dst, src, c);
+    return kAddSmall[w - kSmallCarryWidth - 1](dst + 64, src + 64, low);
   }
-  return static_cast<int>(carry);
+  return carry_wide<false>(dst, src, w, c);
 }
 
 int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t full = w / 8;
-  limb_t borrow = limb::chain::sub_words(dst, dst, src, full, 0);
-  if (std::size_t k = w % 8) {
-    limb_t a = load_part(dst + 8 * full, k);
-    limb_t b = load_part(src + 8 * full, k);
-    limb_t d = a - b - borrow;  // negative results wrap, setting the top bit
-    store_part(dst + 8 * full, d, k);
-    borrow = d >> 63;
+  if (w < 8) return carry_below_word<true>(dst, src, w, 0);
+  if (w <= kSmallCarryWidth) return kSubSmall[w - 1](dst, src, 0);
+  if (w <= 2 * kSmallCarryWidth) {
+    const unsigned char low = limb::chain::carry_fixed<true, 8>(dst, dst, src, 0);
+    return kSubSmall[w - kSmallCarryWidth - 1](dst + 64, src + 64, low);
   }
-  return static_cast<int>(borrow);
+  return carry_wide<true>(dst, src, w, 0);
 }
 
 namespace {
@@ -286,8 +452,8 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     return;
   }
   const std::size_t w = static_cast<std::size_t>(width);
-  if (w <= 32) {
-    mul_up_to_4_limbs(a, b, product, w);
+  if (w <= 64) {
+    mul_up_to_8_limbs(a, b, product, w);
     return;
   }
   mul_wide(a, b, product, width);
@@ -303,6 +469,10 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     limb_t r = b ? a % b : a;
     store_small(dividend, q, width);
     store_small(remainder, r, width);
+    return;
+  }
+  if (w <= 64) {
+    divmod_up_to_8_limbs(dividend, divisor, remainder, w);
     return;
   }
   if (limb::limbs_for(width) <= kInlineLimbs) {

@@ -13,6 +13,7 @@
 #include "number/num.h"
 #include "number/radix.h"
 #include "number/scratch.h"
+#include "number/word_bytes.h"
 
 namespace {
 
@@ -24,48 +25,105 @@ using limb::kChunkInverse;
 using limb::kInlineLimbs;
 using limb::limb_t;
 
+// x[0..n) = the low n limbs of x * (m1 B + m0) + (a1 B + a0), with the two
+// limbs above them in top[0..2). a1 B + a0 must be below m1 B + m0.
+inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0, limb_t a1,
+                      limb_t* top) {
+  limb_t c0 = a0, c1 = a1;  // pending for positions i and i + 1
+  for (std::size_t i = 0; i < n; ++i) {
+    const limb::dlimb_t t0 = static_cast<limb::dlimb_t>(x[i]) * m0 + c0;
+    const limb::dlimb_t t1 =
+        static_cast<limb::dlimb_t>(x[i]) * m1 + static_cast<limb_t>(t0 >> 64) + c1;
+    x[i] = static_cast<limb_t>(t0);
+    c0 = static_cast<limb_t>(t1);
+    c1 = static_cast<limb_t>(t1 >> 64);
+  }
+  top[0] = c0;
+  top[1] = c1;
+}
+
+// The rest of a run whose first full chunk is `first`, the cursor after
+// it, by single-limb steps into x[0..m) (m >= 1 limbs, whatever they held):
+// the value mod B^m is x[0..*used). Returns the cursor at the end of the
+// run.
+inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::size_t m, limb_t first,
+                                         std::size_t* used_out) {
+  x[0] = first;  // the first chunk, already read
+  std::size_t used = first != 0;
+  int k;
+  do {
+    const limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
+    if (k < kChunkDigits) {
+      const limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
+      if (carry != 0 && used < m) x[used++] = carry;
+      break;
+    }
+    // Two chunks a pass: x * 10^(19 + k2) + (chunk 10^k2 + second), a
+    // multiplier of two limbs, so each limb is loaded and stored half as
+    // often as with one chunk a pass.
+    int k2;
+    const limb_t second = digits::read_chunk(&cursor, kChunkDigits, &k2);
+    const limb::dlimb_t mult = static_cast<limb::dlimb_t>(kChunkBase) * kPow10[k2];
+    const limb::dlimb_t add = static_cast<limb::dlimb_t>(chunk) * kPow10[k2] + second;
+    limb_t top[2];
+    mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
+              static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+    for (limb_t t : top) {
+      if (used < m) x[used++] = t;
+    }
+    used = limb::normalized(x, used);
+    k = k2;
+  } while (k == kChunkDigits);
+  *used_out = used;
+  return cursor;
+}
+
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
 // holds needs scratch for its own value only; the rest of dst is zeroed.
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
                                                 std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
-  {
-    // Most runs are shorter than a chunk: one word, and no scratch.
-    const char* after = cursor;
-    int k;
-    const limb_t chunk = digits::read_chunk(&after, kChunkDigits, &k);
-    if (k < kChunkDigits) {
-      limb::store_low(dst, w, &chunk, 1);
-      return after;
-    }
+  // Most runs are shorter than a chunk: one word, and no scratch.
+  const char* const start = cursor;
+  int first_count;
+  const limb_t first = digits::read_chunk(&cursor, kChunkDigits, &first_count);
+  if (first_count < kChunkDigits) {
+    limb::store_low(dst, w, &first, 1);
+    return cursor;
   }
   const std::size_t n = limb::limbs_for(width);
   std::size_t m = n;  // limbs the value may fill
   if (n >= limb::kFromDecimalChunks) {
     const char* end = cursor;
     while (is_digit(*end)) ++end;
-    const std::size_t len = static_cast<std::size_t>(end - cursor);
+    const std::size_t len = static_cast<std::size_t>(end - start);
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
       const std::size_t work = limb::from_decimal_work_size(m, len);
       ScratchArray<limb_t, 1> scratch(m + work);
       limb_t* x = scratch.get();
-      limb::from_decimal(x, m, cursor, len, limb::Scratch(x + m, work));
+      limb::from_decimal(x, m, start, len, limb::Scratch(x + m, work));
       limb::store_low(dst, w, x, m);
       return end;
     }
   }
+  std::size_t used;
+  if (w <= 32) {
+    // Up to 32 bytes (m = n <= 4): the limbs on the stack and stored by words, with no
+    // zero fill or copy to call.
+    limb_t x[4];
+    cursor = from_decimal_basecase(cursor, x, m, first, &used);
+    for (std::size_t i = used; i < 4; ++i) x[i] = 0;
+    const std::size_t full = w / 8;
+    for (std::size_t i = 0; i < full; ++i) limb::bytes::store_word(dst + 8 * i, x[i]);
+    if (w % 8) limb::bytes::store_part(dst + 8 * full, x[full], w % 8);
+    return cursor;
+  }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
-  std::size_t used = 0;
-  int k;
-  do {
-    limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
-    limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
-    if (carry != 0 && used < m) x[used++] = carry;
-  } while (k == kChunkDigits);
+  cursor = from_decimal_basecase(cursor, x, m, first, &used);
   limb::store_low(dst, w, x, used);
   return cursor;
 }
@@ -81,7 +139,11 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
-  std::memcpy(dst, &v, static_cast<std::size_t>(width));
+  if (width == 8) {
+    limb::bytes::store_word(dst, v);
+  } else {
+    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
+  }
   return cursor;
 }
 
@@ -122,6 +184,35 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   return static_cast<std::size_t>(p - out);
 }
 
+// Copies `bits` bytes (below 32) from `from` to `to` in pieces of 16, 8,
+// 4, 2 and 1 bytes as the bits of the count say: a memcpy of variable
+// length would be a library call.
+inline void copy_by_bits(char* to, const char* from, std::size_t bits) {
+  std::size_t at = 0;
+  for (std::size_t piece : {16, 8, 4, 2, 1}) {
+    if (bits & piece) {
+      switch (piece) {
+        case 16:
+          std::memcpy(to + at, from + at, 16);
+          break;
+        case 8:
+          std::memcpy(to + at, from + at, 8);
+          break;
+        case 4:
+          std::memcpy(to + at, from + at, 4);
+          break;
+        case 2:
+          std::memcpy(to + at, from + at, 2);
+          break;
+        default:
+          to[at] = from[at];
+          break;
+      }
+      at += piece;
+    }
+  }
+}
+
 std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   limb_t v = 0;
   if (width == 8) {
@@ -129,10 +220,10 @@ std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, cha
     std::memcpy(&v, number, 8);
     return digits::format_word(v, out);
   }
-  std::memcpy(&v, number, static_cast<std::size_t>(width));
+  v = limb::bytes::load_part(number, static_cast<std::size_t>(width));
   char text[24];
   const std::size_t n = digits::format_word(v, text);
-  std::memcpy(out, text, n);
+  copy_by_bits(out, text, n);
   return n;
 }
 
