@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -193,6 +194,26 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         ASSERT_EQ(r, limbs_of(zr, bn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
 
+        // In place, the divisor normalised where it lies, in whole blocks
+        // and in the lean blocks of the longest divisors.
+        for (std::size_t lean_from : {kDC, SIZE_MAX}) {
+          Limbs d = b, reciprocal(bn + 1, 0x55), x = a;
+          x.resize(an_used + 1, 0x66);
+          Limbs iwork(std::max(limb::prepare_divisor_work_size(bn),
+                               limb::div_qr_prepared_in_place_work_size(bn, lean_from)),
+                      0x99);
+          const limb::Scratch iscratch(iwork.data(), iwork.size());
+          limb::PreparedDivisor ipd;
+          limb::prepare_divisor_in_place(ipd, d.data(), bn, reciprocal.data(), iscratch);
+          std::fill(q.begin(), q.end(), 0x4321);
+          limb::div_qr_prepared_in_place(q.data(), x.data(), an_used, ipd, iscratch, lean_from);
+          x.resize(bn);
+          ASSERT_EQ(q, limbs_of(zq, qn))
+              << "in place " << lean_from << " " << an << "/" << bn << " shapes " << ds << as;
+          ASSERT_EQ(x, limbs_of(zr, bn))
+              << "in place " << lean_from << " " << an << "/" << bn << " shapes " << ds << as;
+        }
+
         // A reciprocal a few units off costs correction steps, not results.
         limb_t* reciprocal = store.data() + bn;
         if ((ds + as) % 2) {
@@ -304,7 +325,12 @@ TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
       mpz_set(z.v, r.v);
     }
     Bytes a = z.bytes(w);
-    ASSERT_EQ(to_decimal(a), Z(a).str()) << "shape " << i;
+    const std::string text = Z(a).str();
+    ASSERT_EQ(to_decimal(a), text) << "shape " << i;
+    // Printing goes out in pieces, several of them at this length.
+    testing::internal::CaptureStdout();
+    num_print_decimal(a.data(), static_cast<std::int32_t>(w));
+    ASSERT_EQ(testing::internal::GetCapturedStdout(), text) << "shape " << i;
   }
 }
 

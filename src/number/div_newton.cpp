@@ -191,6 +191,46 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   copy(qp, Q, k);
 }
 
+// Quotient blocks of the lean division: a quarter of the divisor.
+std::size_t lean_block(std::size_t dn) { return dn / 4; }
+
+std::size_t newton_block_lean_work_size(std::size_t dn) {
+  const std::size_t k = lean_block(dn);
+  return 5 * k + dn + 6 + mul_work_size_bound(2 * k + 2);  // P, Q, L, T, the products
+}
+
+// newton_block for k <= lean_block(dn) with the scratch of products of
+// k + 1 limbs: the remainder's low product D Q mod B^(dn+1) is summed from
+// slices of D as long as Q, each multiplied on its own.
+void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
+                       const limb_t* X, Scratch work) {
+  limb_t* P = work.take(2 * k + 2);
+  limb_t* Q = work.take(k + 1);
+  limb_t* L = work.take(dn + 1);
+  limb_t* T = work.take(2 * k + 2);
+  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
+  copy(Q, P + k + 1, k + 1);
+  const std::size_t qn = normalized(Q, k + 1);
+  zero(L, dn + 1);
+  for (std::size_t j = 0; qn > 0 && j < dn; j += k + 1) {
+    const std::size_t len = std::min(k + 1, dn - j);
+    const std::size_t keep = std::min(len + qn, dn + 1 - j);
+    mul(T, dp + j, len, Q, qn, work);
+    const limb_t carry = add_n(L + j, L + j, T, keep);
+    add_1(L + j + keep, L + j + keep, dn + 1 - j - keep, carry);
+  }
+  sub_n(w, w, L, dn + 1);
+  while (w[dn] >> 63) {
+    sub_1(Q, Q, k + 1, 1);
+    w[dn] += add_n(w, w, dp, dn);
+  }
+  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
+    add_1(Q, Q, k + 1, 1);
+    w[dn] -= sub_n(w, w, dp, dn);
+  }
+  copy(qp, Q, k);
+}
+
 }  // namespace
 
 std::size_t newton_limbs() {
@@ -230,6 +270,37 @@ void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
     }
   });
   unnormalize_remainder(r, un, dn, pd.shift);
+}
+
+void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, limb_t* reciprocal,
+                              Scratch work) {
+  const int s = __builtin_clzll(b[bn - 1]);
+  shift_left(b, b, bn, s);
+  newton_reciprocal(reciprocal, b, bn, work);
+  pd = PreparedDivisor{b, bn, s, reciprocal};
+}
+
+std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, std::size_t lean_from) {
+  return dn >= lean_from ? newton_block_lean_work_size(dn) : newton_block_work_size(dn);
+}
+
+void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
+                              Scratch work, std::size_t lean_from) {
+  const std::size_t dn = pd.dn;
+  a[an] = shift_left(a, a, an, pd.shift);
+  const limb_t v = reciprocal(pd.d[dn - 1]);
+  const bool lean = dn >= lean_from;
+  for_each_quotient_block(an + 1 - dn, lean ? lean_block(dn) : dn,
+                          [&](std::size_t pos, std::size_t k) {
+                            if (k < kDivideConquerLimbs) {
+                              sb_div_qr(q + pos, a + pos, k + dn, pd.d, dn, v);
+                            } else if (lean) {
+                              newton_block_lean(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
+                            } else {
+                              newton_block(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
+                            }
+                          });
+  unnormalize_remainder(a, a, dn, pd.shift);
 }
 
 }  // namespace limb
