@@ -231,6 +231,17 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
 
 namespace {
 
+// Whether a byte buffer may be read as limbs where it lies: limb-aligned.
+// The limb routines live in other files and read and write it only through
+// limb_t pointers there.
+inline bool as_limbs(const std::uint8_t* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % alignof(limb_t) == 0;
+}
+
+// From this many product limbs the operands are multiplied where they lie;
+// below it their copies cost less than the care.
+constexpr std::size_t kInPlaceMulLimbs = 64;
+
 // num_mul beyond 32 bytes, out of line so that the small widths above pay
 // for none of its stack.
 [[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
@@ -264,16 +275,43 @@ namespace {
     }
     return;
   }
+  // Long operands are multiplied where they lie when their buffers hold
+  // whole limbs at limb alignment (the heap's blocks do), and the product
+  // is written straight into its buffer when that holds its limbs: no
+  // copies beside the product's own scratch.
+  const std::size_t full = w / 8;  // whole limbs of each buffer
+  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= kInPlaceMulLimbs;
+  const bool direct = in_place && w % 8 == 0 && as_limbs(product);
+  const std::size_t xn = std::min(an, full), yn = std::min(bn, full);
   // The call's one allocation, sized by the operands rather than the width.
-  ScratchArray<limb_t, 1> scratch(an + bn + pn + work);
-  limb::Scratch pieces(scratch.get(), an + bn + pn + work);
-  limb_t* x = pieces.take(an);
-  limb_t* y = pieces.take(bn);
-  limb_t* p = pieces.take(pn);
-  limb::load_low(x, an, a, w);
-  limb::load_low(y, bn, b, w);
-  limb::mullo(p, x, an, y, bn, pn, pieces);
-  limb::store_low(product, w, p, pn);
+  std::size_t limbs = in_place ? limb::mullo_work_size(xn, yn, pn) : work + an + bn;
+  if (!direct) limbs += pn;
+  ScratchArray<limb_t, 1> scratch(limbs);
+  limb::Scratch pieces(scratch.get(), limbs);
+  limb_t* p = direct ? reinterpret_cast<limb_t*>(product) : pieces.take(pn);
+  if (!in_place) {
+    limb_t* x = pieces.take(an);
+    limb_t* y = pieces.take(bn);
+    limb::load_low(x, an, a, w);
+    limb::load_low(y, bn, b, w);
+    limb::mullo(p, x, an, y, bn, pn, pieces);
+  } else {
+    // A partial top limb (an or bn limbs beyond `full`) lies partly past
+    // the buffer: it is left out of the product and put back by hand. With
+    // n limbs, a = a' + h B^(n-1) adds h b mod B^n = (h b[0] mod B) B^(n-1)
+    // to the product; the top limbs' own product is past B^n.
+    const auto* x = reinterpret_cast<const limb_t*>(a);
+    const auto* y = reinterpret_cast<const limb_t*>(b);
+    const limb_t xh = an > full ? load_part(a + 8 * full, w % 8) : 0;
+    const limb_t yh = bn > full ? load_part(b + 8 * full, w % 8) : 0;
+    limb::mullo(p, x, xn, y, yn, pn, pieces);
+    if (xh != 0 || yh != 0) p[pn - 1] += xh * load_word(b) + yh * load_word(a);
+  }
+  if (direct) {
+    std::memset(product + 8 * pn, 0, w - 8 * pn);
+  } else {
+    limb::store_low(product, w, p, pn);
+  }
   std::memset(a, 0, w);
 }
 
