@@ -13,6 +13,7 @@
 #include "number/digits.h"
 #include "number/divide.h"
 #include "number/mul.h"
+#include "number/ntt_vector.h"
 
 namespace limb {
 
@@ -230,6 +231,11 @@ std::size_t segment_chunks(std::size_t n, std::size_t len) {
 
 }  // namespace
 
+std::size_t reciprocal_power_limbs() {
+  return detail::best_transform_path() == detail::TransformPath::ifma ? kReciprocalPowerLimbsIfma
+                                                                      : kReciprocalPowerLimbs;
+}
+
 std::size_t to_decimal_work_size(std::size_t xn) {
   // The powers and the reciprocals of the prepared ones (each power's
   // length plus one); the quotients of the recursion, each at most three
@@ -252,8 +258,9 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   // Each reciprocal is one limb longer than its power; the powers made
   // ready for division are normalised where they lie.
   Scratch store(work.take(powers_work_size(limit)), powers_work_size(limit));
+  const std::size_t from = reciprocal_power_limbs();
   for (int k = 0; k < pw.count; ++k) {
-    pw.has_prepared[k] = pw.pn[k] >= kReciprocalPowerLimbs;
+    pw.has_prepared[k] = pw.pn[k] >= from;
     if (!pw.has_prepared[k]) continue;
     prepare_divisor_in_place(pw.prepared[k], pw.p[k], pw.pn[k], store.take(pw.pn[k] + 1), work);
   }

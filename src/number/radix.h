@@ -37,8 +37,13 @@ constexpr std::size_t kToDecimalLimbs = 30;
 constexpr std::size_t kFromDecimalChunks = 100;
 // Powers of ten of at least this many limbs (after their zero limbs) are
 // divided by through a reciprocal made once per call and shared by all the
-// divisions of their level.
+// divisions of their level: kReciprocalPowerLimbs where the scalar
+// transforms multiply, kReciprocalPowerLimbsIfma where the vector ones do
+// (their products pay from shorter lengths), reciprocal_power_limbs() the
+// one of this processor's path.
 constexpr std::size_t kReciprocalPowerLimbs = 2000;
+constexpr std::size_t kReciprocalPowerLimbsIfma = 500;
+std::size_t reciprocal_power_limbs();
 
 // Where digits go as they are made, most significant first: into one
 // buffer long enough for all of them, or through a small buffer into a
