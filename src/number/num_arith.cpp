@@ -51,6 +51,13 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
   }
 }
 
+// Whether a byte buffer may be read as limbs where it lies: limb-aligned.
+// The limb routines live in other files and read and write it only through
+// limb_t pointers there.
+inline bool as_limbs(const std::uint8_t* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % alignof(limb_t) == 0;
+}
+
 // Limbs up to and including the highest non-zero byte of p[0..w).
 inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (limb::significant_bytes(p, w) + 7) / 8;
@@ -171,21 +178,26 @@ void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
 // The scratch of divmod_limbs for xn and yn significant limbs.
 std::size_t divmod_limbs_work_size(std::size_t xn, std::size_t yn) {
   const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
-  return xn + 2 * yn + qn + (qn ? limb::div_qr_work_size(xn, yn) : 0);
+  return xn + 1 + yn + qn + (qn ? limb::div_qr_in_place_work_size(xn, yn) : 0);
 }
 
 // num_divmod for wider numbers, given the operands' significant limbs
 // xn and yn >= 1, with scratch of divmod_limbs_work_size(xn, yn) limbs
 // whatever it held. Only the significant limbs are loaded, so a small value
-// in a wide number costs little beyond writing the results.
+// in a wide number costs little beyond writing the results. The remainder
+// is left in the dividend's limbs, and a divisor or a quotient of whole
+// limbs at limb alignment is used where it lies (the quotient goes to the
+// dividend's buffer, which is not read again), so that the scratch beside
+// the division's own is one copy of the dividend.
 void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                   std::size_t w, std::size_t xn, std::size_t yn, limb::Scratch work) {
-  limb_t* x = work.take(xn);
-  limb_t* y = work.take(yn);
-  limb_t* r = work.take(yn);
+  limb_t* x = work.take(xn + 1);
+  const bool divisor_in_place = as_limbs(divisor) && 8 * yn <= w;
+  limb_t* y_copy = divisor_in_place ? nullptr : work.take(yn);
+  const limb_t* y = divisor_in_place ? reinterpret_cast<const limb_t*>(divisor) : y_copy;
   if (xn >= yn) {
     limb::load_low(x, xn, dividend, w);
-    limb::load_low(y, yn, divisor, w);
+    if (y_copy != nullptr) limb::load_low(y_copy, yn, divisor, w);
   }
   if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
     std::memcpy(remainder, dividend, w);
@@ -193,10 +205,15 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
     return;
   }
   const std::size_t qn = xn - yn + 1;
-  limb_t* q = work.take(qn);
-  limb::div_qr(q, r, x, xn, y, yn, work);
-  limb::store_low(dividend, w, q, qn);
-  limb::store_low(remainder, w, r, yn);
+  const bool quotient_in_place = as_limbs(dividend) && 8 * qn <= w;
+  limb_t* q = quotient_in_place ? reinterpret_cast<limb_t*>(dividend) : work.take(qn);
+  limb::div_qr_in_place(q, x, xn, y, yn, work);
+  if (quotient_in_place) {
+    std::memset(dividend + 8 * qn, 0, w - 8 * qn);
+  } else {
+    limb::store_low(dividend, w, q, qn);
+  }
+  limb::store_low(remainder, w, x, yn);
 }
 
 }  // namespace
@@ -230,13 +247,6 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
 }
 
 namespace {
-
-// Whether a byte buffer may be read as limbs where it lies: limb-aligned.
-// The limb routines live in other files and read and write it only through
-// limb_t pointers there.
-inline bool as_limbs(const std::uint8_t* p) {
-  return reinterpret_cast<std::uintptr_t>(p) % alignof(limb_t) == 0;
-}
 
 // From this many product limbs the operands are multiplied where they lie;
 // below it their copies cost less than the care.
