@@ -49,11 +49,18 @@ using limb::limb_t;
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
+      // The value goes straight into dst when that holds its limbs.
+      const bool direct =
+          reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
       const std::size_t work = limb::from_decimal_work_size(m, len);
-      ScratchArray<limb_t, 1> scratch(m + work);
-      limb_t* x = scratch.get();
-      limb::from_decimal(x, m, cursor, len, limb::Scratch(x + m, work));
-      limb::store_low(dst, w, x, m);
+      ScratchArray<limb_t, 1> scratch((direct ? 0 : m) + work);
+      limb_t* x = direct ? reinterpret_cast<limb_t*>(dst) : scratch.get();
+      limb::from_decimal(x, m, cursor, len, limb::Scratch(scratch.get() + (direct ? 0 : m), work));
+      if (direct) {
+        std::memset(dst + 8 * m, 0, w - 8 * m);
+      } else {
+        limb::store_low(dst, w, x, m);
+      }
       return end;
     }
   }

@@ -267,9 +267,15 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   return to_decimal_rec(x, xn, out, 0, pw, work);
 }
 
+// Limbs of each of join_segment's two arrays: a segment's chunks, which
+// only the first segment (at the start of the run) may have fewer of than s.
+std::size_t segment_limbs(std::size_t s, std::size_t len) {
+  return std::min(s, (len + kChunkDigits - 1) / kChunkDigits);
+}
+
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  return 2 * n + 2 * s + powers_work_size(s / 2) +
+  return 2 * n + 2 * segment_limbs(s, len) + powers_work_size(s / 2) +
          std::max(mul_work_size_bound(s), mullo_work_size_bound(n));
 }
 
@@ -279,8 +285,8 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   while ((std::size_t{1} << levels) < s) ++levels;
   limb_t* mult = work.take(n);  // 10^(19 s) mod B^n
   limb_t* y = work.take(n);
-  limb_t* a = work.take(s);
-  limb_t* b = work.take(s);
+  limb_t* a = work.take(segment_limbs(s, len));
+  limb_t* b = work.take(segment_limbs(s, len));
   limb_t* area = work.take(powers_work_size(s / 2));
   Powers pw;  // the rest of work serves every multiplication
   build_powers(pw, area, levels, s / 2, work);
