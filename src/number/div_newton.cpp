@@ -191,8 +191,8 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   copy(qp, Q, k);
 }
 
-// Quotient blocks of the lean division: a quarter of the divisor.
-std::size_t lean_block(std::size_t dn) { return dn / 4; }
+// Quotient blocks of the lean division: half the divisor.
+std::size_t lean_block(std::size_t dn) { return dn / 2; }
 
 std::size_t newton_block_lean_work_size(std::size_t dn) {
   const std::size_t k = lean_block(dn);

@@ -54,10 +54,10 @@ void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, li
 // q[0..an-dn+1) = a / d, a[0..dn) = a mod d, the rest of a[0..an] left
 // undefined: a has room for an + 1 limbs. q and work must not overlap a.
 // Divisors of lean_from limbs or more are worked through in quotient
-// blocks of a quarter of their length, and the remainder is updated by
-// products of that length, so that the scratch stays near the divisor's
-// size instead of several times it, at some cost in time: what the
-// longest numbers need to be written within the memory they already use.
+// blocks of half their length, and the remainder is updated by products
+// of that length, so that the scratch stays near twice the divisor's size
+// instead of several times it, at some cost in time: what the longest
+// numbers need to be written within the memory they already use.
 // work: div_qr_prepared_in_place_work_size(dn, lean_from) limbs.
 constexpr std::size_t kLeanDivisorLimbs = std::size_t{1} << 22;
 std::size_t div_qr_prepared_in_place_work_size(std::size_t dn,
