@@ -157,7 +157,6 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
                   const limb_t* X, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
   limb_t* Q = work.take(k + 1);
-  limb_t* L = work.take(dn + 1);
   mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
   copy(Q, P + k + 1, k + 1);
   const std::size_t qn = normalized(Q, k + 1);
@@ -173,6 +172,7 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
     if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)
     copy(w, r, dn + 1);
   } else {
+    limb_t* L = work.take(dn + 1);
     if (qn == 0) {
       zero(L, dn + 1);
     } else {

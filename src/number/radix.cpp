@@ -237,33 +237,46 @@ std::size_t reciprocal_power_limbs() {
 }
 
 std::size_t to_decimal_work_size(std::size_t xn) {
-  // The powers and the reciprocals of the prepared ones (each power's
-  // length plus one); the quotients of the recursion, each at most three
-  // quarters of the number split, on top of each other down one path; then the largest
-  // division's scratch, or the squaring of the powers, or the making of a
-  // reciprocal.
+  // The powers, with the reciprocals of the prepared ones after them (each
+  // one limb longer than its power): a power of ten has 0.7 times the limbs
+  // of its full length after its zero limbs are cut, and its full lengths
+  // sum to at most 2 limit + 2 + kMaxPowers. Then the quotients of the
+  // recursion, each at most three quarters of the number split, on top of
+  // each other down one path; then the largest division's scratch, or the
+  // making of a reciprocal. The squarings of the powers work beyond
+  // powers_work_size(limit), which the rest covers.
   const std::size_t limit = to_decimal_limit(xn);
+  const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
   const std::size_t divide =
       std::max(div_qr_prepared_in_place_work_size(limit + 1),
                kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
-  return 2 * powers_work_size(limit) + 4 * xn + 2 * kMaxPowers +
+  return powers + 4 * xn + 2 * kMaxPowers +
          std::max({divide, mul_work_size_bound(limit + 1), prepare_divisor_work_size(limit + 1)});
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) {
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
-  limb_t* area = work.take(powers_work_size(limit));
-  build_powers(pw, area, kMaxPowers, limit, work);
-  // Each reciprocal is one limb longer than its power; the powers made
-  // ready for division are normalised where they lie.
-  Scratch store(work.take(powers_work_size(limit)), powers_work_size(limit));
+  // The powers, their reciprocals and then the rest of the work lie one
+  // after the other, with no gap between them: the squarings work beyond
+  // the room the powers may need, each reciprocal is made beyond itself.
+  limb_t* const area = work.take(0);
+  {
+    Scratch mul_work = work;
+    mul_work.take(powers_work_size(limit));
+    build_powers(pw, area, kMaxPowers, limit, mul_work);
+  }
+  limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
   for (int k = 0; k < pw.count; ++k) {
     pw.has_prepared[k] = pw.pn[k] >= from;
     if (!pw.has_prepared[k]) continue;
-    prepare_divisor_in_place(pw.prepared[k], pw.p[k], pw.pn[k], store.take(pw.pn[k] + 1), work);
+    Scratch prepare_work = work;
+    prepare_work.take(static_cast<std::size_t>(next - area) + pw.pn[k] + 1);
+    prepare_divisor_in_place(pw.prepared[k], pw.p[k], pw.pn[k], next, prepare_work);
+    next += pw.pn[k] + 1;
   }
+  work.take(static_cast<std::size_t>(next - area));
   return to_decimal_rec(x, xn, out, 0, pw, work);
 }
 
