@@ -147,7 +147,7 @@ std::size_t newton_block_work_size(std::size_t dn) {
   if (const std::size_t N = wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
     products = std::max(products, 2 * N + mul_wrap_work_size(N));
   }
-  return 4 * dn + 4 + products;  // P, Q and L below them
+  return 3 * dn + 3 + products;  // P and L below them
 }
 
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
@@ -156,9 +156,8 @@ std::size_t newton_block_work_size(std::size_t dn) {
 void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
                   const limb_t* X, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
-  limb_t* Q = work.take(k + 1);
   mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
-  copy(Q, P + k + 1, k + 1);
+  limb_t* Q = P + k + 1;  // the estimate: the product's top half, where it lies
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
   if (const std::size_t N = qn ? wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
@@ -196,7 +195,7 @@ std::size_t lean_block(std::size_t dn) { return dn / 2; }
 
 std::size_t newton_block_lean_work_size(std::size_t dn) {
   const std::size_t k = lean_block(dn);
-  return 5 * k + dn + 6 + mul_work_size_bound(2 * k + 2);  // P, Q, L, T, the products
+  return 4 * k + dn + 5 + mul_work_size_bound(2 * k + 2);  // P, L, T, the products
 }
 
 // newton_block for k <= lean_block(dn) with the scratch of products of
@@ -205,11 +204,10 @@ std::size_t newton_block_lean_work_size(std::size_t dn) {
 void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
                        const limb_t* X, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
-  limb_t* Q = work.take(k + 1);
   limb_t* L = work.take(dn + 1);
   limb_t* T = work.take(2 * k + 2);
   mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
-  copy(Q, P + k + 1, k + 1);
+  limb_t* Q = P + k + 1;
   const std::size_t qn = normalized(Q, k + 1);
   zero(L, dn + 1);
   for (std::size_t j = 0; qn > 0 && j < dn; j += k + 1) {
