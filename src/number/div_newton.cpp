@@ -57,17 +57,27 @@ std::size_t mul_wrap_work_size(std::size_t N) {
                                  : detail::ntt_ifma_mul_wrap_work_size(N);
 }
 
-// r[0..N) = w[0..len) mod B^N - 1, for len <= 2N.
-void fold(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
-  if (len <= N) {
-    copy(r, w, len);
-    zero(r + len, N - len);
-    return;
+// r[0..N) = (w[0..len) - r) mod B^N - 1, for len <= 2N: the window's
+// residue less the product's, in the product's own limbs. B^N = 1, so a
+// borrow out of the top comes back as -1 and a carry as +1.
+void fold_minus(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
+  const std::size_t lo = std::min(len, N);
+  limb_t borrow = sub_n(r, w, r, lo);
+  for (std::size_t i = lo; i < N; ++i) {  // 0 - r[i] - borrow above the window
+    const limb_t x = r[i];
+    r[i] = 0 - x - borrow;
+    borrow = (x | borrow) != 0;
   }
-  const std::size_t hi = len - N;
-  limb_t c = add_n(r, w, w + N, hi);
-  c = add_1(r + hi, w + hi, N - hi, c);
-  while (c) c = add_1(r, r, N, c);
+  limb_t carry = 0;
+  if (len > N) {
+    const std::size_t hi = len - N;
+    carry = add_1(r + hi, r + hi, N - hi, add_n(r, r, w + N, hi));
+  }
+  if (borrow > carry) {
+    sub_1(r, r, N, 1);  // the value is at least 1 here: no second borrow
+  } else if (carry > borrow) {
+    for (limb_t c = 1; c;) c = add_1(r, r, N, c);
+  }
 }
 
 // Reciprocals below this many limbs come from one long division.
@@ -145,7 +155,7 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
 std::size_t newton_block_work_size(std::size_t dn) {
   std::size_t products = std::max(mul_work_size_bound(2 * dn + 2), mullo_work_size_bound(dn + 1));
   if (const std::size_t N = wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
-    products = std::max(products, 2 * N + mul_wrap_work_size(N));
+    products = std::max(products, N + mul_wrap_work_size(N));
   }
   return 3 * dn + 3 + products;  // P and L below them
 }
@@ -163,11 +173,9 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   if (const std::size_t N = qn ? wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
     // The remainder is far below B^N / 2 in size, so its residue mod
     // B^N - 1, the window's less D Q's, determines it.
-    limb_t* c = work.take(N);
     limb_t* r = work.take(N);
-    mul_wrap(c, N, dp, dn, Q, qn, work);
-    fold(r, N, w, k + dn);
-    if (sub_n(r, r, c, N)) sub_1(r, r, N, 1);    // B^N = 1: the borrow comes back as -1
+    mul_wrap(r, N, dp, dn, Q, qn, work);
+    fold_minus(r, N, w, k + dn);
     if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)
     copy(w, r, dn + 1);
   } else {
