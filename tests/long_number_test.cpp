@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -177,6 +178,18 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         ASSERT_EQ(r, limbs_of(zr, bn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
         ASSERT_EQ(b, b_before);
+
+        // With the remainder left in the dividend's limbs.
+        Limbs x = a;
+        x.resize(an_used + 1, 0x3C3C);
+        Limbs iwork(limb::div_qr_in_place_work_size(an_used, bn), 0xEE);
+        std::fill(q.begin(), q.end(), 0x2468);
+        limb::div_qr_in_place(q.data(), x.data(), an_used, b.data(), bn,
+                              limb::Scratch(iwork.data(), iwork.size()));
+        x.resize(bn);
+        ASSERT_EQ(q, limbs_of(zq, qn)) << "in place " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(x, limbs_of(zr, bn)) << "in place " << an << "/" << bn << " shapes " << ds << as;
+        ASSERT_EQ(b, b_before);
         if (bn < kDC) continue;
 
         // The same through a prepared reciprocal, as for any size.
@@ -192,6 +205,26 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         ASSERT_EQ(q, limbs_of(zq, qn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(r, limbs_of(zr, bn)) << "prepared " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
+
+        // In place, the divisor normalised where it lies, in whole blocks
+        // and in the lean blocks of the longest divisors.
+        for (std::size_t lean_from : {kDC, SIZE_MAX}) {
+          Limbs d = b, reciprocal(bn + 1, 0x55), x = a;
+          x.resize(an_used + 1, 0x66);
+          Limbs iwork(std::max(limb::prepare_divisor_work_size(bn),
+                               limb::div_qr_prepared_in_place_work_size(bn, lean_from)),
+                      0x99);
+          const limb::Scratch iscratch(iwork.data(), iwork.size());
+          limb::PreparedDivisor ipd;
+          limb::prepare_divisor_in_place(ipd, d.data(), bn, reciprocal.data(), iscratch);
+          std::fill(q.begin(), q.end(), 0x4321);
+          limb::div_qr_prepared_in_place(q.data(), x.data(), an_used, ipd, iscratch, lean_from);
+          x.resize(bn);
+          ASSERT_EQ(q, limbs_of(zq, qn))
+              << "in place " << lean_from << " " << an << "/" << bn << " shapes " << ds << as;
+          ASSERT_EQ(x, limbs_of(zr, bn))
+              << "in place " << lean_from << " " << an << "/" << bn << " shapes " << ds << as;
+        }
 
         // A reciprocal a few units off costs correction steps, not results.
         limb_t* reciprocal = store.data() + bn;
@@ -251,18 +284,30 @@ TEST(LongDivision, NumDivmodKeepsItsContract) {
       // Divisors of every length, the dividend's included.
       std::fill(b.begin() + static_cast<std::ptrdiff_t>(1 + rng() % w), b.end(), 0);
       Z za(a), zb(b), zq, zr;
-      Bytes x = a, rem(w, 0x3C);
-      const Bytes b_before = b;
-      num_divmod(x.data(), b.data(), rem.data(), width);
-      if (mpz_sgn(zb.v) == 0) {
-        ASSERT_EQ(x, Bytes(w, 0xFF));
-        ASSERT_EQ(rem, a);
-      } else {
+      Bytes want_q(w, 0xFF), want_r = a;
+      if (mpz_sgn(zb.v) != 0) {
         mpz_fdiv_qr(zq.v, zr.v, za.v, zb.v);
-        ASSERT_EQ(x, zq.bytes(w)) << "width " << w << " round " << i;
-        ASSERT_EQ(rem, zr.bytes(w)) << "width " << w << " round " << i;
+        want_q = zq.bytes(w);
+        want_r = zr.bytes(w);
       }
-      ASSERT_EQ(b, b_before);
+      // Limb-aligned buffers are divided where they lie, the others
+      // through copies.
+      for (std::size_t at : {0, 1}) {
+        Bytes x(w + 8, 0x11), y(w + 8, 0x22), rem(w + 8, 0x3C);
+        std::copy(a.begin(), a.end(), x.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(b.begin(), b.end(), y.begin() + static_cast<std::ptrdiff_t>(3 * at));
+        num_divmod(x.data() + at, y.data() + 3 * at, rem.data() + 5 * at, width);
+        auto bytes = [w](const Bytes& v, std::size_t from) {
+          return Bytes(v.begin() + static_cast<std::ptrdiff_t>(from),
+                       v.begin() + static_cast<std::ptrdiff_t>(from + w));
+        };
+        ASSERT_EQ(bytes(x, at), want_q) << "width " << w << " round " << i << " offset " << at;
+        ASSERT_EQ(bytes(rem, 5 * at), want_r)
+            << "width " << w << " round " << i << " offset " << at;
+        ASSERT_EQ(bytes(y, 3 * at), b);
+        ASSERT_EQ(x[at + w], 0x11);
+        ASSERT_EQ(rem[5 * at + w], 0x3C);
+      }
     }
   }
 }
@@ -304,7 +349,12 @@ TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
       mpz_set(z.v, r.v);
     }
     Bytes a = z.bytes(w);
-    ASSERT_EQ(to_decimal(a), Z(a).str()) << "shape " << i;
+    const std::string text = Z(a).str();
+    ASSERT_EQ(to_decimal(a), text) << "shape " << i;
+    // Printing goes out in pieces, several of them at this length.
+    testing::internal::CaptureStdout();
+    num_print_decimal(a.data(), static_cast<std::int32_t>(w));
+    ASSERT_EQ(testing::internal::GetCapturedStdout(), text) << "shape " << i;
   }
 }
 

@@ -232,17 +232,35 @@ TEST(Mul, SquaresMatchOracle) {
 TEST(Mul, NumMulAtThresholdWidths) {
   const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(14);
-  const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1,
-                                8 * T - 1,       8 * T + 1, 8 * M - 1, 8 * M + 9};
+  const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1, 8 * 64 - 3,
+                                8 * 64 + 8,      8 * T - 1, 8 * T + 1, 8 * M - 1, 8 * M + 9};
+  // Byte offsets of a, b and the product: limb-aligned buffers are
+  // multiplied where they lie, the others through copies.
+  const std::size_t offsets[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 3, 0}, {0, 0, 5}};
   for (std::size_t w : widths) {
     for (int i = 0; i < 2 * kShapes; ++i) {
       Bytes a = shaped_operand(rng, w, i), b = shaped_operand(rng, w, i / 2 + rng() % 5);
       Z za(a), zb(b), p;
       mpz_mul(p.v, za.v, zb.v);
-      Bytes x = a, product(w, 0xA5);
-      num_mul(x.data(), b.data(), product.data(), static_cast<std::int32_t>(w));
-      ASSERT_EQ(product, p.bytes(w)) << "width " << w << " round " << i;
-      ASSERT_EQ(x, Bytes(w, 0));
+      const Bytes want = p.bytes(w);
+      for (const auto& at : offsets) {
+        Bytes x(w + 8, 0x5C), y(w + 8, 0x5C), product(w + 8, 0xA5);
+        std::copy(a.begin(), a.end(), x.begin() + static_cast<std::ptrdiff_t>(at[0]));
+        std::copy(b.begin(), b.end(), y.begin() + static_cast<std::ptrdiff_t>(at[1]));
+        num_mul(x.data() + at[0], y.data() + at[1], product.data() + at[2],
+                static_cast<std::int32_t>(w));
+        auto bytes = [w](const Bytes& v, std::size_t from) {
+          return Bytes(v.begin() + static_cast<std::ptrdiff_t>(from),
+                       v.begin() + static_cast<std::ptrdiff_t>(from + w));
+        };
+        ASSERT_EQ(bytes(product, at[2]), want)
+            << "width " << w << " round " << i << " offsets " << at[0] << at[1] << at[2];
+        ASSERT_EQ(bytes(x, at[0]), Bytes(w, 0));
+        ASSERT_EQ(bytes(y, at[1]), b);
+        // Nothing beyond the width is touched.
+        ASSERT_EQ(product[at[2] + w], 0xA5);
+        ASSERT_EQ(x[at[0] + w], 0x5C);
+      }
     }
   }
 }

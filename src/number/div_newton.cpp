@@ -22,17 +22,27 @@ namespace limb {
 
 namespace {
 
-// r[0..N) = w[0..len) mod B^N - 1, for len <= 2N.
-void fold(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
-  if (len <= N) {
-    copy(r, w, len);
-    zero(r + len, N - len);
-    return;
+// r[0..N) = (w[0..len) - r) mod B^N - 1, for len <= 2N: the window's
+// residue less the product's, in the product's own limbs. B^N = 1, so a
+// borrow out of the top comes back as -1 and a carry as +1.
+void fold_minus(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
+  const std::size_t lo = std::min(len, N);
+  limb_t borrow = sub_n(r, w, r, lo);
+  for (std::size_t i = lo; i < N; ++i) {  // 0 - r[i] - borrow above the window
+    const limb_t x = r[i];
+    r[i] = 0 - x - borrow;
+    borrow = (x | borrow) != 0;
   }
-  const std::size_t hi = len - N;
-  limb_t c = add_n(r, w, w + N, hi);
-  c = add_1(r + hi, w + hi, N - hi, c);
-  while (c) c = add_1(r, r, N, c);
+  limb_t carry = 0;
+  if (len > N) {
+    const std::size_t hi = len - N;
+    carry = add_1(r + hi, r + hi, N - hi, add_n(r, r, w + N, hi));
+  }
+  if (borrow > carry) {
+    sub_1(r, r, N, 1);  // the value is at least 1 here: no second borrow
+  } else if (carry > borrow) {
+    for (limb_t c = 1; c;) c = add_1(r, r, N, c);
+  }
 }
 
 // Reciprocals below this many limbs come from one long division.
@@ -110,9 +120,9 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
 std::size_t newton_block_work_size(std::size_t dn) {
   std::size_t products = std::max(mul_work_size_bound(2 * dn + 2), mullo_work_size_bound(dn + 1));
   if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
-    products = std::max(products, 2 * N + detail::ntt_mul_wrap_work_size(N));
+    products = std::max(products, N + detail::ntt_mul_wrap_work_size(N));
   }
-  return 4 * dn + 4 + products;  // P, Q and L below them
+  return 3 * dn + 3 + products;  // P and L below them
 }
 
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
@@ -121,23 +131,20 @@ std::size_t newton_block_work_size(std::size_t dn) {
 void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
                   const limb_t* X, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
-  limb_t* Q = work.take(k + 1);
-  limb_t* L = work.take(dn + 1);
   mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
-  copy(Q, P + k + 1, k + 1);
+  limb_t* Q = P + k + 1;  // the estimate: the product's top half, where it lies
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
   if (const std::size_t N = qn ? detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
     // The remainder is far below B^N / 2 in size, so its residue mod
     // B^N - 1, the window's less D Q's, determines it.
-    limb_t* c = work.take(N);
     limb_t* r = work.take(N);
-    detail::ntt_mul_wrap(c, N, dp, dn, Q, qn, work);
-    fold(r, N, w, k + dn);
-    if (sub_n(r, r, c, N)) sub_1(r, r, N, 1);    // B^N = 1: the borrow comes back as -1
+    detail::ntt_mul_wrap(r, N, dp, dn, Q, qn, work);
+    fold_minus(r, N, w, k + dn);
     if (r[N - 1] >> 63) add_1(r, r, dn + 1, 1);  // negative: r - (B^N - 1)
     copy(w, r, dn + 1);
   } else {
+    limb_t* L = work.take(dn + 1);
     if (qn == 0) {
       zero(L, dn + 1);
     } else {
@@ -145,6 +152,45 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
     }
     sub_n(w, w, L, dn + 1);
   }
+  while (w[dn] >> 63) {
+    sub_1(Q, Q, k + 1, 1);
+    w[dn] += add_n(w, w, dp, dn);
+  }
+  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
+    add_1(Q, Q, k + 1, 1);
+    w[dn] -= sub_n(w, w, dp, dn);
+  }
+  copy(qp, Q, k);
+}
+
+// Quotient blocks of the lean division: half the divisor.
+std::size_t lean_block(std::size_t dn) { return dn / 2; }
+
+std::size_t newton_block_lean_work_size(std::size_t dn) {
+  const std::size_t k = lean_block(dn);
+  return 4 * k + dn + 5 + mul_work_size_bound(2 * k + 2);  // P, L, T, the products
+}
+
+// newton_block for k <= lean_block(dn) with the scratch of products of
+// k + 1 limbs: the remainder's low product D Q mod B^(dn+1) is summed from
+// slices of D as long as Q, each multiplied on its own.
+void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
+                       const limb_t* X, Scratch work) {
+  limb_t* P = work.take(2 * k + 2);
+  limb_t* L = work.take(dn + 1);
+  limb_t* T = work.take(2 * k + 2);
+  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
+  limb_t* Q = P + k + 1;
+  const std::size_t qn = normalized(Q, k + 1);
+  zero(L, dn + 1);
+  for (std::size_t j = 0; qn > 0 && j < dn; j += k + 1) {
+    const std::size_t len = std::min(k + 1, dn - j);
+    const std::size_t keep = std::min(len + qn, dn + 1 - j);
+    mul(T, dp + j, len, Q, qn, work);
+    const limb_t carry = add_n(L + j, L + j, T, keep);
+    add_1(L + j + keep, L + j + keep, dn + 1 - j - keep, carry);
+  }
+  sub_n(w, w, L, dn + 1);
   while (w[dn] >> 63) {
     sub_1(Q, Q, k + 1, 1);
     w[dn] += add_n(w, w, dp, dn);
@@ -195,6 +241,37 @@ void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
     }
   });
   unnormalize_remainder(r, un, dn, pd.shift);
+}
+
+void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, limb_t* reciprocal,
+                              Scratch work) {
+  const int s = __builtin_clzll(b[bn - 1]);
+  shift_left(b, b, bn, s);
+  newton_reciprocal(reciprocal, b, bn, work);
+  pd = PreparedDivisor{b, bn, s, reciprocal};
+}
+
+std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, std::size_t lean_from) {
+  return dn >= lean_from ? newton_block_lean_work_size(dn) : newton_block_work_size(dn);
+}
+
+void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
+                              Scratch work, std::size_t lean_from) {
+  const std::size_t dn = pd.dn;
+  a[an] = shift_left(a, a, an, pd.shift);
+  const limb_t v = reciprocal(pd.d[dn - 1]);
+  const bool lean = dn >= lean_from;
+  for_each_quotient_block(an + 1 - dn, lean ? lean_block(dn) : dn,
+                          [&](std::size_t pos, std::size_t k) {
+                            if (k < kDivideConquerLimbs) {
+                              sb_div_qr(q + pos, a + pos, k + dn, pd.d, dn, v);
+                            } else if (lean) {
+                              newton_block_lean(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
+                            } else {
+                              newton_block(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
+                            }
+                          });
+  unnormalize_remainder(a, a, dn, pd.shift);
 }
 
 }  // namespace limb

@@ -42,4 +42,27 @@ std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t dn);
 void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
                      const PreparedDivisor& pd, Scratch work);
 
+// For callers short of memory (the decimal writer's splits of the longest
+// numbers): the divisor is normalised where it lies and the division works
+// in the dividend's own limbs.
+//
+// prepare_divisor_in_place: b[0..bn) is shifted left in place to its
+// normalised form (pd.d == b) and its reciprocal written to
+// reciprocal[0..bn]; work as prepare_divisor_work_size(bn).
+void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, limb_t* reciprocal,
+                              Scratch work);
+// q[0..an-dn+1) = a / d, a[0..dn) = a mod d, the rest of a[0..an] left
+// undefined: a has room for an + 1 limbs. q and work must not overlap a.
+// Divisors of lean_from limbs or more are worked through in quotient
+// blocks of half their length, and the remainder is updated by products
+// of that length, so that the scratch stays near twice the divisor's size
+// instead of several times it, at some cost in time: what the longest
+// numbers need to be written within the memory they already use.
+// work: div_qr_prepared_in_place_work_size(dn, lean_from) limbs.
+constexpr std::size_t kLeanDivisorLimbs = std::size_t{1} << 22;
+std::size_t div_qr_prepared_in_place_work_size(std::size_t dn,
+                                               std::size_t lean_from = kLeanDivisorLimbs);
+void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
+                              Scratch work, std::size_t lean_from = kLeanDivisorLimbs);
+
 }  // namespace limb

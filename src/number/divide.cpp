@@ -58,4 +58,37 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   unnormalize_remainder(r, un, bn, s);
 }
 
+std::size_t div_qr_in_place_work_size(std::size_t an, std::size_t bn) {
+  if (bn <= 2 || !uses_dc(an, bn)) return bn + div_qr_work_size(an, bn);
+  if (uses_newton(an, bn)) {
+    return prepared_divisor_size(bn) +
+           std::max(prepare_divisor_work_size(bn), div_qr_prepared_in_place_work_size(bn));
+  }
+  return bn + dc_div_qr_work_size(an + 1, bn);
+}
+
+void div_qr_in_place(limb_t* q, limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                     Scratch work) {
+  if (bn <= 2 || !uses_dc(an, bn)) {
+    // Short divisors or quotients: the remainder is as short as the divisor.
+    limb_t* r = work.take(bn);
+    div_qr(q, r, a, an, b, bn, work);
+    copy(a, r, bn);
+    return;
+  }
+  if (uses_newton(an, bn)) {
+    PreparedDivisor pd;
+    limb_t* store = work.take(prepared_divisor_size(bn));
+    prepare_divisor(pd, store, b, bn, work);
+    div_qr_prepared_in_place(q, a, an, pd, work);
+    return;
+  }
+  limb_t* vn = work.take(bn);  // the divisor, normalised
+  const int s = __builtin_clzll(b[bn - 1]);
+  shift_left(vn, b, bn, s);
+  a[an] = shift_left(a, a, an, s);
+  dc_div_qr(q, a, an + 1, vn, bn, reciprocal(vn[bn - 1]), work);
+  unnormalize_remainder(a, a, bn, s);
+}
+
 }  // namespace limb

@@ -41,6 +41,13 @@ inline void store_small(std::uint8_t* p, limb_t w, std::int32_t width) {
   }
 }
 
+// Whether a byte buffer may be read as limbs where it lies: limb-aligned.
+// The limb routines live in other files and read and write it only through
+// limb_t pointers there.
+inline bool as_limbs(const std::uint8_t* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % alignof(limb_t) == 0;
+}
+
 // Limbs up to and including the highest non-zero byte of p[0..w).
 inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (limb::significant_bytes(p, w) + 7) / 8;
@@ -252,21 +259,26 @@ void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
 // The scratch of divmod_limbs for xn and yn significant limbs.
 std::size_t divmod_limbs_work_size(std::size_t xn, std::size_t yn) {
   const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
-  return xn + 2 * yn + qn + (qn ? limb::div_qr_work_size(xn, yn) : 0);
+  return xn + 1 + yn + qn + (qn ? limb::div_qr_in_place_work_size(xn, yn) : 0);
 }
 
 // num_divmod for wider numbers, given the operands' significant limbs
 // xn and yn >= 1, with scratch of divmod_limbs_work_size(xn, yn) limbs
 // whatever it held. Only the significant limbs are loaded, so a small value
-// in a wide number costs little beyond writing the results.
+// in a wide number costs little beyond writing the results. The remainder
+// is left in the dividend's limbs, and a divisor or a quotient of whole
+// limbs at limb alignment is used where it lies (the quotient goes to the
+// dividend's buffer, which is not read again), so that the scratch beside
+// the division's own is one copy of the dividend.
 void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                   std::size_t w, std::size_t xn, std::size_t yn, limb::Scratch work) {
-  limb_t* x = work.take(xn);
-  limb_t* y = work.take(yn);
-  limb_t* r = work.take(yn);
+  limb_t* x = work.take(xn + 1);
+  const bool divisor_in_place = as_limbs(divisor) && 8 * yn <= w;
+  limb_t* y_copy = divisor_in_place ? nullptr : work.take(yn);
+  const limb_t* y = divisor_in_place ? reinterpret_cast<const limb_t*>(divisor) : y_copy;
   if (xn >= yn) {
     limb::load_low(x, xn, dividend, w);
-    limb::load_low(y, yn, divisor, w);
+    if (y_copy != nullptr) limb::load_low(y_copy, yn, divisor, w);
   }
   if (xn < yn || (xn == yn && limb::cmp(x, y, xn) < 0)) {
     std::memcpy(remainder, dividend, w);
@@ -274,10 +286,15 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
     return;
   }
   const std::size_t qn = xn - yn + 1;
-  limb_t* q = work.take(qn);
-  limb::div_qr(q, r, x, xn, y, yn, work);
-  limb::store_low(dividend, w, q, qn);
-  limb::store_low(remainder, w, r, yn);
+  const bool quotient_in_place = as_limbs(dividend) && 8 * qn <= w;
+  limb_t* q = quotient_in_place ? reinterpret_cast<limb_t*>(dividend) : work.take(qn);
+  limb::div_qr_in_place(q, x, xn, y, yn, work);
+  if (quotient_in_place) {
+    std::memset(dividend + 8 * qn, 0, w - 8 * qn);
+  } else {
+    limb::store_low(dividend, w, q, qn);
+  }
+  limb::store_low(remainder, w, x, yn);
 }
 
 // One piece of kBytes (4, 2 or 1) of a partial top word: d = d + s + c or
@@ -397,6 +414,10 @@ int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
 
 namespace {
 
+// From this many product limbs the operands are multiplied where they lie;
+// below it their copies cost less than the care.
+constexpr std::size_t kInPlaceMulLimbs = 64;
+
 // num_mul beyond 32 bytes, out of line so that the small widths above pay
 // for none of its stack.
 [[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
@@ -430,16 +451,43 @@ namespace {
     }
     return;
   }
+  // Long operands are multiplied where they lie when their buffers hold
+  // whole limbs at limb alignment (the heap's blocks do), and the product
+  // is written straight into its buffer when that holds its limbs: no
+  // copies beside the product's own scratch.
+  const std::size_t full = w / 8;  // whole limbs of each buffer
+  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= kInPlaceMulLimbs;
+  const bool direct = in_place && w % 8 == 0 && as_limbs(product);
+  const std::size_t xn = std::min(an, full), yn = std::min(bn, full);
   // The call's one allocation, sized by the operands rather than the width.
-  ScratchArray<limb_t, 1> scratch(an + bn + pn + work);
-  limb::Scratch pieces(scratch.get(), an + bn + pn + work);
-  limb_t* x = pieces.take(an);
-  limb_t* y = pieces.take(bn);
-  limb_t* p = pieces.take(pn);
-  limb::load_low(x, an, a, w);
-  limb::load_low(y, bn, b, w);
-  limb::mullo(p, x, an, y, bn, pn, pieces);
-  limb::store_low(product, w, p, pn);
+  std::size_t limbs = in_place ? limb::mullo_work_size(xn, yn, pn) : work + an + bn;
+  if (!direct) limbs += pn;
+  ScratchArray<limb_t, 1> scratch(limbs);
+  limb::Scratch pieces(scratch.get(), limbs);
+  limb_t* p = direct ? reinterpret_cast<limb_t*>(product) : pieces.take(pn);
+  if (!in_place) {
+    limb_t* x = pieces.take(an);
+    limb_t* y = pieces.take(bn);
+    limb::load_low(x, an, a, w);
+    limb::load_low(y, bn, b, w);
+    limb::mullo(p, x, an, y, bn, pn, pieces);
+  } else {
+    // A partial top limb (an or bn limbs beyond `full`) lies partly past
+    // the buffer: it is left out of the product and put back by hand. With
+    // n limbs, a = a' + h B^(n-1) adds h b mod B^n = (h b[0] mod B) B^(n-1)
+    // to the product; the top limbs' own product is past B^n.
+    const auto* x = reinterpret_cast<const limb_t*>(a);
+    const auto* y = reinterpret_cast<const limb_t*>(b);
+    const limb_t xh = an > full ? load_part(a + 8 * full, w % 8) : 0;
+    const limb_t yh = bn > full ? load_part(b + 8 * full, w % 8) : 0;
+    limb::mullo(p, x, xn, y, yn, pn, pieces);
+    if (xh != 0 || yh != 0) p[pn - 1] += xh * load_word(b) + yh * load_word(a);
+  }
+  if (direct) {
+    std::memset(product + 8 * pn, 0, w - 8 * pn);
+  } else {
+    limb::store_low(product, w, p, pn);
+  }
   std::memset(a, 0, w);
 }
 

@@ -101,11 +101,18 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
+      // The value goes straight into dst when that holds its limbs.
+      const bool direct =
+          reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
       const std::size_t work = limb::from_decimal_work_size(m, len);
-      ScratchArray<limb_t, 1> scratch(m + work);
-      limb_t* x = scratch.get();
-      limb::from_decimal(x, m, start, len, limb::Scratch(x + m, work));
-      limb::store_low(dst, w, x, m);
+      ScratchArray<limb_t, 1> scratch((direct ? 0 : m) + work);
+      limb_t* x = direct ? reinterpret_cast<limb_t*>(dst) : scratch.get();
+      limb::from_decimal(x, m, start, len, limb::Scratch(scratch.get() + (direct ? 0 : m), work));
+      if (direct) {
+        std::memset(dst + 8 * m, 0, w - 8 * m);
+      } else {
+        limb::store_low(dst, w, x, m);
+      }
       return end;
     }
   }
@@ -153,35 +160,45 @@ namespace {
 // just over 63 bits, so 64k bits need at most k + k/63 + 1 of them.
 std::size_t max_chunks(std::size_t k) { return k + k / 63 + 1; }
 
+// The digits num_print_decimal holds at once: a block of the size the
+// output is written in.
+constexpr std::size_t kPrintPieceBytes = std::size_t{1} << 16;
+static_assert(kPrintPieceBytes >= limb::kDigitPieceBytes + 24);
+
 // Limbs of scratch that writing a number of k significant limbs needs: the
-// limbs themselves, then the chunks or the scratch of limb::to_decimal.
+// limbs themselves (and one for the division in place), then the chunks or
+// the scratch of limb::to_decimal.
 std::size_t to_decimal_with_work_size(std::size_t k) {
   std::size_t rest = max_chunks(k);
   if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
-  return k + rest;
+  return k + 1 + rest;
 }
 
 // num_to_decimal of a number whose significant bytes (up to the highest
 // non-zero one) fill k limbs, with to_decimal_with_work_size(k) limbs of
-// scratch. `out` must have room for the digits and for at least 24 bytes.
-// Only those bytes are read, so a small value in a wide number is quick.
-std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k, char* out,
-                            limb::Scratch work) {
-  limb_t* x = work.take(k);
+// scratch, into `out`, whose pieces must have room for at least 24 bytes
+// more than they are asked. Only those bytes are read, so a small value in
+// a wide number is quick.
+std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k,
+                            limb::DigitSink& out, limb::Scratch work) {
+  limb_t* x = work.take(k + 1);
   limb::load_low(x, k, number, width);
   std::size_t used = limb::normalized(x, k);
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
   limb_t* chunks = work.take(max_chunks(k));  // least significant first
   std::size_t count = 0;
   while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
+  char* const start = out.room(kChunkDigits * count + 24);
   if (count == 0) {
-    out[0] = '0';
+    start[0] = '0';
+    out.advance(1);
     return 1;
   }
   // Past width 8 the capacity covers the scratch bytes of format_word.
-  char* p = out + digits::format_word(chunks[count - 1], out);
+  char* p = start + digits::format_word(chunks[count - 1], start);
   for (std::size_t i = count - 1; i-- > 0; p += kChunkDigits) digits::put_nineteen(chunks[i], p);
-  return static_cast<std::size_t>(p - out);
+  out.advance(static_cast<std::size_t>(p - start));
+  return static_cast<std::size_t>(p - start);
 }
 
 // Copies `bits` bytes (below 32) from `from` to `to` in pieces of 16, 8,
@@ -257,8 +274,9 @@ std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char*
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
   const std::size_t work = to_decimal_with_work_size(k);
-  ScratchArray<limb_t, 2 * kInlineLimbs + 2> scratch(work);
-  return to_decimal_with(number, w, k, out, limb::Scratch(scratch.get(), work));
+  ScratchArray<limb_t, 2 * kInlineLimbs + 3> scratch(work);
+  limb::DigitSink sink(out);
+  return to_decimal_with(number, w, k, sink, limb::Scratch(scratch.get(), work));
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
@@ -267,16 +285,22 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
     std::fwrite(text, 1, num_to_decimal(number, width, text), stdout);
     return;
   }
-  // The digits and the limbs share one block, both sized by the value.
+  // The digits and the limbs share one block, both sized by the value; a
+  // long number's digits go out in pieces as they are made, so that they
+  // never need to be held all at once.
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t bytes = limb::significant_bytes(number, w);
   const std::size_t k = (bytes + 7) / 8;
-  // As num_decimal_capacity, and the 24 bytes format_word may use as scratch.
-  const std::size_t text_limbs = (3 * bytes + 1 + 7) / 8 + 3;
+  // As num_decimal_capacity, the 24 bytes format_word may use as scratch,
+  // and the slack of the pieces' rounding up to whole chunks.
+  const std::size_t text_bytes = std::min<std::size_t>(3 * bytes + 1 + 24 + 64, kPrintPieceBytes);
+  const std::size_t text_limbs = (text_bytes + 7) / 8;
   const std::size_t limbs = to_decimal_with_work_size(k);
   ScratchArray<limb_t, 1> scratch(limbs + text_limbs);
   limb::Scratch block(scratch.get(), limbs + text_limbs);
   const limb::Scratch work(block.take(limbs), limbs);
   char* text = reinterpret_cast<char*>(block.take(text_limbs));
-  std::fwrite(text, 1, to_decimal_with(number, w, k, text, work), stdout);
+  limb::DigitSink sink(text, 8 * text_limbs, stdout);
+  to_decimal_with(number, w, k, sink, work);
+  sink.flush();
 }

@@ -13,6 +13,7 @@
 #include "number/digits.h"
 #include "number/divide.h"
 #include "number/mul.h"
+#include "number/ntt_vector.h"
 
 namespace limb {
 
@@ -24,9 +25,9 @@ constexpr std::size_t kJoinBaseChunks = 16;
 constexpr int kMaxPowers = 48;
 
 struct Powers {
-  const limb_t* p[kMaxPowers];  // P'_k
-  std::size_t pn[kMaxPowers];   // limbs of P'_k
-  std::size_t tz[kMaxPowers];   // zero limbs cut off P_k
+  limb_t* p[kMaxPowers];       // P'_k (normalised in place where prepared)
+  std::size_t pn[kMaxPowers];  // limbs of P'_k
+  std::size_t tz[kMaxPowers];  // zero limbs cut off P_k
   int count;
   // P'_k with its reciprocal, for the powers long enough to divide by
   // Newton's method: one reciprocal serves every division by that power.
@@ -102,30 +103,49 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
   return got;
 }
 
-// As to_decimal_basecase, splitting x by the largest power that leaves a
-// quotient at least as long as the remainder. `work` gets the quotient, the
-// remainder and the division's scratch; the halves recurse above them.
-std::size_t to_decimal_rec(limb_t* x, std::size_t xn, char* out, std::size_t pad, const Powers& pw,
-                           Scratch work) {
+// As to_decimal_basecase, into `out`, splitting x by the largest power
+// that leaves a quotient at least as long as the remainder. x has room for
+// xn + 1 limbs: the division by a prepared power leaves the remainder in
+// x's own limbs, so only the quotient takes from `work`, and the halves
+// recurse above it.
+std::size_t to_decimal_rec(limb_t* x, std::size_t xn, DigitSink& out, std::size_t pad,
+                           const Powers& pw, Scratch work) {
   xn = normalized(x, xn);
-  if (xn < kToDecimalLimbs) return to_decimal_basecase(x, xn, out, pad);
+  if (xn < kToDecimalLimbs) {
+    // A long pad over a short value (a low half of zero limbs, say) is
+    // mostly leading zeros: they go out in pieces of their own.
+    const std::size_t most = 20 * xn + 20;  // digits of xn limbs, with room to spare
+    for (std::size_t zeros = pad > most ? pad - most : 0; zeros > 0;) {
+      const std::size_t piece = std::min(zeros, kDigitPieceBytes);
+      std::memset(out.room(piece), '0', piece);
+      out.advance(piece);
+      zeros -= piece;
+    }
+    const std::size_t short_pad = std::min(pad, most);
+    const std::size_t got =
+        to_decimal_basecase(x, xn, out.room(short_pad > 0 ? short_pad : most), short_pad);
+    out.advance(got);
+    return pad > 0 ? pad : got;
+  }
   int k = 0;
   while (k + 1 < pw.count && 2 * pw.full(k + 1) <= xn + 1) ++k;
   const std::size_t t = pw.tz[k], pn = pw.pn[k], power_limbs = t + pn;
   const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
   const std::size_t qn = xn - power_limbs + 1;
-  limb_t* q = work.take(qn);
-  limb_t* r = work.take(power_limbs);
+  Scratch above = work;  // the quotient's limbs are free again once it is written
+  limb_t* q = above.take(qn + 1);
   if (pw.has_prepared[k]) {
-    div_qr_prepared(q, r + t, x + t, xn - t, pw.prepared[k], work);
+    div_qr_prepared_in_place(q, x + t, xn - t, pw.prepared[k], above);
   } else {
-    div_qr(q, r + t, x + t, xn - t, pw.p[k], pn, work);
+    Scratch div_work = above;
+    limb_t* r = div_work.take(pn);
+    div_qr(q, r, x + t, xn - t, pw.p[k], pn, div_work);
+    copy(x + t, r, pn);
   }
-  copy(r, x, t);
   std::size_t high = pad > 0 ? pad - low_digits : 0;
-  high = to_decimal_rec(q, qn, out, high, pw, work);
+  high = to_decimal_rec(q, qn, out, high, pw, above);
   // A low half of zero limbs still fills its places with zeros.
-  return high + to_decimal_rec(r, power_limbs, out + high, low_digits, pw, work);
+  return high + to_decimal_rec(x, power_limbs, out, low_digits, pw, work);
 }
 
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
@@ -219,36 +239,64 @@ std::size_t segment_chunks(std::size_t n, std::size_t len) {
 
 }  // namespace
 
-std::size_t to_decimal_work_size(std::size_t xn) {
-  // The recursion keeps quotient and remainder (xn + 1 limbs) per level,
-  // shrinking by a quarter or more each time, above the next level's needs;
-  // the largest division's scratch, or the squaring of the powers, comes
-  // on top of that.
-  const std::size_t limit = to_decimal_limit(xn);
-  return 3 * powers_work_size(limit) + 4 * xn + 512 +
-         std::max(div_qr_work_size_bound(xn, limit + 1), mul_work_size_bound(limit + 1));
+std::size_t reciprocal_power_limbs() {
+  return detail::best_transform_path() == detail::TransformPath::ifma ? kReciprocalPowerLimbsIfma
+                                                                      : kReciprocalPowerLimbs;
 }
 
-std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, Scratch work) {
+std::size_t to_decimal_work_size(std::size_t xn) {
+  // The powers, with the reciprocals of the prepared ones after them (each
+  // one limb longer than its power): a power of ten has 0.7 times the limbs
+  // of its full length after its zero limbs are cut, and its full lengths
+  // sum to at most 2 limit + 2 + kMaxPowers. Then the quotients of the
+  // recursion, each at most three quarters of the number split, on top of
+  // each other down one path; then the largest division's scratch, or the
+  // making of a reciprocal. The squarings of the powers work beyond
+  // powers_work_size(limit), which the rest covers.
+  const std::size_t limit = to_decimal_limit(xn);
+  const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
+  const std::size_t divide =
+      std::max(div_qr_prepared_in_place_work_size(limit + 1),
+               kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
+  return powers + 4 * xn + 2 * kMaxPowers +
+         std::max({divide, mul_work_size_bound(limit + 1), prepare_divisor_work_size(limit + 1)});
+}
+
+std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) {
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
-  limb_t* area = work.take(powers_work_size(limit));
-  // The prepared powers: each about twice as long as the power itself.
-  const std::size_t store_size = 2 * powers_work_size(limit);
-  Scratch store(work.take(store_size), store_size);
-  build_powers(pw, area, kMaxPowers, limit, work);
-  for (int k = 0; k < pw.count; ++k) {
-    pw.has_prepared[k] = pw.pn[k] >= kReciprocalPowerLimbs;
-    if (!pw.has_prepared[k]) continue;
-    limb_t* prepared = store.take(prepared_divisor_size(pw.pn[k]));
-    prepare_divisor(pw.prepared[k], prepared, pw.p[k], pw.pn[k], work);
+  // The powers, their reciprocals and then the rest of the work lie one
+  // after the other, with no gap between them: the squarings work beyond
+  // the room the powers may need, each reciprocal is made beyond itself.
+  limb_t* const area = work.take(0);
+  {
+    Scratch mul_work = work;
+    mul_work.take(powers_work_size(limit));
+    build_powers(pw, area, kMaxPowers, limit, mul_work);
   }
+  limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
+  const std::size_t from = reciprocal_power_limbs();
+  for (int k = 0; k < pw.count; ++k) {
+    pw.has_prepared[k] = pw.pn[k] >= from;
+    if (!pw.has_prepared[k]) continue;
+    Scratch prepare_work = work;
+    prepare_work.take(static_cast<std::size_t>(next - area) + pw.pn[k] + 1);
+    prepare_divisor_in_place(pw.prepared[k], pw.p[k], pw.pn[k], next, prepare_work);
+    next += pw.pn[k] + 1;
+  }
+  work.take(static_cast<std::size_t>(next - area));
   return to_decimal_rec(x, xn, out, 0, pw, work);
+}
+
+// Limbs of each of join_segment's two arrays: a segment's chunks, which
+// only the first segment (at the start of the run) may have fewer of than s.
+std::size_t segment_limbs(std::size_t s, std::size_t len) {
+  return std::min(s, (len + kChunkDigits - 1) / kChunkDigits);
 }
 
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  return 2 * n + 2 * s + powers_work_size(s / 2) +
+  return 2 * n + 2 * segment_limbs(s, len) + powers_work_size(s / 2) +
          std::max(mul_work_size_bound(s), mullo_work_size_bound(n));
 }
 
@@ -258,8 +306,8 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   while ((std::size_t{1} << levels) < s) ++levels;
   limb_t* mult = work.take(n);  // 10^(19 s) mod B^n
   limb_t* y = work.take(n);
-  limb_t* a = work.take(s);
-  limb_t* b = work.take(s);
+  limb_t* a = work.take(segment_limbs(s, len));
+  limb_t* b = work.take(segment_limbs(s, len));
   limb_t* area = work.take(powers_work_size(s / 2));
   Powers pw;  // the rest of work serves every multiplication
   build_powers(pw, area, levels, s / 2, work);

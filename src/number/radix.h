@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "number/limbs.h"
 #include "number/scratch.h"
@@ -36,14 +37,57 @@ constexpr std::size_t kToDecimalLimbs = 30;
 constexpr std::size_t kFromDecimalChunks = 100;
 // Powers of ten of at least this many limbs (after their zero limbs) are
 // divided by through a reciprocal made once per call and shared by all the
-// divisions of their level.
+// divisions of their level: kReciprocalPowerLimbs where the scalar
+// transforms multiply, kReciprocalPowerLimbsIfma where the vector ones do
+// (their products pay from shorter lengths), reciprocal_power_limbs() the
+// one of this processor's path.
 constexpr std::size_t kReciprocalPowerLimbs = 2000;
+constexpr std::size_t kReciprocalPowerLimbsIfma = 500;
+std::size_t reciprocal_power_limbs();
+
+// Where digits go as they are made, most significant first: into one
+// buffer long enough for all of them, or through a small buffer into a
+// file, so that printing a long number never holds all its digits.
+class DigitSink {
+ public:
+  // Every digit into out[0..), which the caller sized for all of them.
+  explicit DigitSink(char* out) : buf_(out), cap_(0), file_(nullptr) {}
+  // Digits gathered in buf[0..cap) and written to `file` whenever a piece
+  // would not fit, and by flush().
+  DigitSink(char* buf, std::size_t cap, std::FILE* file) : buf_(buf), cap_(cap), file_(file) {}
+
+  // Where the next n <= cap digits (or fewer) may be written; say how many
+  // were with advance().
+  char* room(std::size_t n) {
+    if (file_ != nullptr && used_ + n > cap_) flush();
+    return buf_ + used_;
+  }
+  void advance(std::size_t n) {
+    used_ += n;
+    count_ += n;
+  }
+  void flush() {
+    if (file_ != nullptr && used_ > 0) std::fwrite(buf_, 1, used_, file_);
+    if (file_ != nullptr) used_ = 0;
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  char* buf_;
+  std::size_t cap_;
+  std::FILE* file_;
+  std::size_t used_ = 0;
+  std::size_t count_ = 0;
+};
+
+// The room a DigitSink's buffer needs for to_decimal: its largest piece.
+constexpr std::size_t kDigitPieceBytes = 40 * kToDecimalLimbs + 64;
 
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
-// first and with no leading zero; returns their count. x is used as
-// scratch and left changed. Writes nothing to `out` beyond the digits;
-// `work` needs to_decimal_work_size(xn) limbs.
-std::size_t to_decimal(limb_t* x, std::size_t xn, char* out, Scratch work);
+// first and with no leading zero, to `out`; returns their count. x has
+// room for xn + 1 limbs and is used as scratch. `work` needs
+// to_decimal_work_size(xn) limbs.
+std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work);
 std::size_t to_decimal_work_size(std::size_t xn);
 
 // x[0..n) = the value of the digits p[0..len) ('0'..'9') mod B^n.

@@ -1,0 +1,157 @@
+// Peak extra memory of the number routines: for each routine and width, a
+// child process makes the operands (every page touched), reads its resident
+// size, makes one call and reads its peak resident size; the difference is
+// what the call itself added, shown in bytes and as a multiple of the width
+// and of its operands (the input buffers it is given: a and b for num_mul,
+// dividend and divisor for num_divmod, the value for num_to_decimal, the
+// number it writes for num_from_decimal; the digit text and the output
+// buffers are the caller's and not counted).
+// Usage: peak_memory [routine ...] -- [width ...]   (defaults: all of both)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "number/num.h"
+
+namespace {
+
+// A figure of /proc/self/status, in bytes.
+long long status_bytes(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long long kb = -1;
+  const std::size_t klen = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
+      kb = std::atoll(line + klen + 1);
+      break;
+    }
+  }
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// The peak resident size from here on starts at the current size.
+void reset_peak() {
+  FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::size_t significant, unsigned seed) {
+  std::vector<std::uint8_t> x(n, 0);
+  std::mt19937_64 rng(seed);
+  for (std::size_t i = 0; i < significant; ++i) x[i] = static_cast<std::uint8_t>(rng());
+  x[significant - 1] |= 0x80;
+  return x;
+}
+
+struct Result {
+  long long extra;
+  double operands;  // bytes of the inputs
+};
+
+// Runs in the child: operands ready, then one call between two readings.
+Result measure(const std::string& routine, std::int32_t width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> a, b, out;
+  std::string text, digits;
+  double operands = 0;
+  if (routine == "num_mul") {
+    a = random_bytes(w, w, 1);
+    b = random_bytes(w, w, 2);
+    out.assign(w, 1);
+    operands = 2.0 * w;
+  } else if (routine == "num_divmod") {
+    a = random_bytes(w, w, 1);
+    b = random_bytes(w, (w + 1) / 2, 2);  // a quotient and a remainder of half the width
+    out.assign(w, 1);
+    operands = 2.0 * w;
+  } else if (routine == "num_to_decimal") {
+    a = random_bytes(w, w, 1);
+    text.assign(num_decimal_capacity(width), 'x');
+    operands = w;
+  } else if (routine == "num_from_decimal") {
+    const auto len = static_cast<std::size_t>(std::floor(8.0 * w * std::log10(2.0)));
+    std::mt19937_64 rng(3);
+    digits.assign(len ? len : 1, '0');
+    for (auto& c : digits) c = static_cast<char>('0' + rng() % 10);
+    digits[0] = '7';
+    a.assign(w, 1);
+    operands = w;
+  } else {
+    std::fprintf(stderr, "unknown routine %s\n", routine.c_str());
+    std::exit(2);
+  }
+  reset_peak();
+  const long long before = status_bytes("VmRSS");
+  if (routine == "num_mul") {
+    num_mul(a.data(), b.data(), out.data(), width);
+  } else if (routine == "num_divmod") {
+    num_divmod(a.data(), b.data(), out.data(), width);
+  } else if (routine == "num_to_decimal") {
+    if (num_to_decimal(a.data(), width, text.data()) == 0) std::abort();
+  } else {
+    if (num_from_decimal(digits.c_str(), a.data(), width) == digits.c_str()) std::abort();
+  }
+  const long long peak = status_bytes("VmHWM");
+  return {peak - before, operands};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> routines;
+  std::vector<std::int32_t> widths;
+  bool after = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      after = true;
+    } else if (after) {
+      widths.push_back(static_cast<std::int32_t>(std::atol(argv[i])));
+    } else {
+      routines.push_back(argv[i]);
+    }
+  }
+  if (routines.empty()) routines = {"num_mul", "num_divmod", "num_to_decimal", "num_from_decimal"};
+  if (widths.empty()) widths = {100000, 1000000, 10000000};
+  std::printf("%-17s %10s %14s %9s %11s\n", "routine", "width", "extra bytes", "x width",
+              "x operands");
+  for (const auto& routine : routines) {
+    for (std::int32_t width : widths) {
+      int fds[2];
+      if (pipe(fds) != 0) return 1;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fds[0]);
+        const Result r = measure(routine, width);
+        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
+        _exit(0);
+      }
+      close(fds[1]);
+      Result r{};
+      const bool got = read(fds[0], &r, sizeof r) == sizeof r;
+      close(fds[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!got) {
+        std::printf("%-17s %10d   (failed)\n", routine.c_str(), width);
+        continue;
+      }
+      std::printf("%-17s %10d %14lld %9.2f %11.2f\n", routine.c_str(), width, r.extra,
+                  static_cast<double>(r.extra) / width, static_cast<double>(r.extra) / r.operands);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
