@@ -167,10 +167,17 @@ inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
   return v;
 }
 
+// From this many limbs of both factors, a join's product and its low
+// product both go to the transforms.
+std::size_t join_ntt_limbs() {
+  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
+}
+
 // d[0..rn) = (hi * P_j + lo) mod B^rn, where lo has b limbs, hi hn limbs,
 // b < rn <= b + hn. d must not overlap hi or lo.
 void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const limb_t* lo,
-          std::size_t b, const Powers& pw, int j, Scratch mul_work) {
+          std::size_t b, const Powers& pw, int j, const detail::PreparedFactor* pf,
+          Scratch mul_work) {
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
   const std::size_t m = rn - t;  // product limbs kept
   hn = normalized(hi, hn);
@@ -180,7 +187,12 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
     zero(d + b, rn - b);
     return;
   }
-  if (pn + hn <= m) {
+  if (pf && hn >= join_ntt_limbs()) {
+    // A product the multiplication would give the transforms too.
+    const std::size_t keep = std::min(pn + hn, m);
+    detail::ntt_mul_prepared(d + t, keep, hi, std::min(hn, keep), *pf, mul_work);
+    zero(d + t + keep, m - keep);
+  } else if (pn + hn <= m) {
     mul_any(d + t, pw.p[j], pn, hi, hn, mul_work);
     zero(d + t + pn + hn, m - pn - hn);
   } else {
@@ -213,11 +225,28 @@ limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, l
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
   for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
     const std::size_t blocks = (chunks + bl - 1) / bl;
+    // Where two joins or more multiply by the power through the
+    // transforms, its transforms are made once for the level. With four
+    // blocks or more a join is at most a quarter of the segment long, so
+    // the transforms (3.4 to 5.2 times a join's length) and a join's
+    // product still fit the scratch of the segment's longest product.
+    Scratch work = mul_work;
+    detail::PreparedFactor prepared;
+    const detail::PreparedFactor* pf = nullptr;
+    const std::size_t t = pw.tz[j], pn = pw.pn[j];
+    const std::size_t top = std::min(2 * bl, n);  // the longest join's result
+    if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t) {
+      const detail::TransformPath path = detail::best_transform_path();
+      const std::size_t prn = std::min(top - t, pn + bl);
+      limb_t* store = work.take(detail::ntt_prepare_size(path, prn, bl, pn));
+      detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, work);
+      pf = &prepared;
+    }
     std::size_t i = 0;
     for (; i + 1 < blocks; i += 2) {
       const std::size_t hn = chunks - (i + 1) * bl < bl ? chunks - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, mul_work);
+      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, pf, work);
       zero(dst + i * bl + rn, bl + hn - rn);
     }
     if (i < blocks) copy(dst + i * bl, src + i * bl, chunks - i * bl);
