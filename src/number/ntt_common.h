@@ -87,6 +87,17 @@ inline std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 inline std::size_t convolve_work_size(const Plan& pl, bool prepared = false) {
   return (prepared ? 1 : 2) * pl.N + pl.M + round8(pl.cr) + 7;
 }
+// Vector loads and stores want 64-byte alignment; the caller's scratch is
+// only limb-aligned, so up to 7 limbs are skipped first, and the other
+// 7 - skip of the allowance are taken after the pieces. Every piece is a
+// multiple of 8 limbs long, so all stay aligned. Returns the skip.
+inline std::size_t align_scratch(Scratch& work) {
+  const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
+  const std::size_t skip = ((64 - addr % 64) % 64) / 8;
+  work.take(skip);
+  return skip;
+}
+
 // The scratch of transform_factor: the table, aligned.
 inline std::size_t transform_factor_work_size(const Plan& pl) { return pl.M + 7; }
 

@@ -539,16 +539,6 @@ FWCALC_FMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::s
   }
 }
 
-// As in ntt_vector.cpp: up to 7 limbs skipped so that every piece, a
-// multiple of 8 limbs long, starts on 64 bytes; the other 7 - skip of the
-// allowance are taken at the end.
-std::size_t align_scratch(Scratch& work) {
-  const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
-  const std::size_t skip = ((64 - addr % 64) % 64) / 8;
-  work.take(skip);
-  return skip;
-}
-
 // The root of order N mod kPrime[i], and the table of the power-of-two
 // transforms (of root^3 for 3 2^k points).
 FWCALC_FMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {

@@ -556,17 +556,6 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
   }
 }
 
-// Vector loads and stores want 64-byte alignment; the caller's scratch
-// is only limb-aligned, so up to 7 limbs are skipped first (and the other
-// 7 - skip of the allowance at the end). Every piece is a multiple of 8
-// limbs long, so all stay aligned.
-std::size_t align_scratch(Scratch& work) {
-  const auto addr = reinterpret_cast<std::uintptr_t>(work.take(0));
-  const std::size_t skip = ((64 - addr % 64) % 64) / 8;
-  work.take(skip);
-  return skip;
-}
-
 // The root of order N mod kPrime[i], and the table of the power-of-two
 // transforms (of root^3 for 3 2^k points).
 FWCALC_IFMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
