@@ -125,6 +125,23 @@ std::size_t newton_block_work_size(std::size_t dn) {
   return 3 * dn + 3 + products;  // P and L below them
 }
 
+// The end of a quotient block: w[0..dn] holds the window less D Q as a
+// signed number, which the estimate Q[0..k] leaves off by a few units of
+// D either way; steps Q until the remainder lies in [0, D), then writes
+// the block's k quotient limbs.
+void settle_block(limb_t* qp, limb_t* Q, std::size_t k, limb_t* w, const limb_t* dp,
+                  std::size_t dn) {
+  while (w[dn] >> 63) {
+    sub_1(Q, Q, k + 1, 1);
+    w[dn] += add_n(w, w, dp, dn);
+  }
+  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
+    add_1(Q, Q, k + 1, 1);
+    w[dn] -= sub_n(w, w, dp, dn);
+  }
+  copy(qp, Q, k);
+}
+
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
 // the top k + 1 limbs of the window and of X (too small or too large by a few units), and the
 // remainder is needed only to dn + 1 limbs, a low product.
@@ -152,15 +169,7 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
     }
     sub_n(w, w, L, dn + 1);
   }
-  while (w[dn] >> 63) {
-    sub_1(Q, Q, k + 1, 1);
-    w[dn] += add_n(w, w, dp, dn);
-  }
-  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
-    add_1(Q, Q, k + 1, 1);
-    w[dn] -= sub_n(w, w, dp, dn);
-  }
-  copy(qp, Q, k);
+  settle_block(qp, Q, k, w, dp, dn);
 }
 
 // Quotient blocks of the lean division: half the divisor.
@@ -191,15 +200,7 @@ void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, s
     add_1(L + j + keep, L + j + keep, dn + 1 - j - keep, carry);
   }
   sub_n(w, w, L, dn + 1);
-  while (w[dn] >> 63) {
-    sub_1(Q, Q, k + 1, 1);
-    w[dn] += add_n(w, w, dp, dn);
-  }
-  while (w[dn] != 0 || cmp(w, dp, dn) >= 0) {
-    add_1(Q, Q, k + 1, 1);
-    w[dn] -= sub_n(w, w, dp, dn);
-  }
-  copy(qp, Q, k);
+  settle_block(qp, Q, k, w, dp, dn);
 }
 
 }  // namespace
