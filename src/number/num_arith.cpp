@@ -135,27 +135,35 @@ void mul_fixed(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, st
   store_fixed<N>(a, zero, top);
 }
 
+// Calls f(std::integral_constant<std::size_t, N>{}) for the N = 2..8 limbs
+// that hold 8 < w <= 64 bytes: the one place that turns such a width into
+// the fixed sizes the routines below are compiled for.
+template <class F>
+void with_fixed_limbs(std::size_t w, F&& f) {
+  switch ((w - 1) / 8) {
+    case 1:
+      return f(std::integral_constant<std::size_t, 2>{});
+    case 2:
+      return f(std::integral_constant<std::size_t, 3>{});
+    case 3:
+      return f(std::integral_constant<std::size_t, 4>{});
+    case 4:
+      return f(std::integral_constant<std::size_t, 5>{});
+    case 5:
+      return f(std::integral_constant<std::size_t, 6>{});
+    case 6:
+      return f(std::integral_constant<std::size_t, 7>{});
+    default:
+      return f(std::integral_constant<std::size_t, 8>{});
+  }
+}
+
 // num_mul for 8 < width <= 64: products of fixed size, in line, where a
 // call into the general dispatch would cost more than the products.
 void mul_up_to_8_limbs(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
                        std::size_t w) {
   const std::size_t top = (w - 1) % 8 + 1;
-  switch ((w - 1) / 8) {
-    case 1:
-      return mul_fixed<2>(a, b, product, top);
-    case 2:
-      return mul_fixed<3>(a, b, product, top);
-    case 3:
-      return mul_fixed<4>(a, b, product, top);
-    case 4:
-      return mul_fixed<5>(a, b, product, top);
-    case 5:
-      return mul_fixed<6>(a, b, product, top);
-    case 6:
-      return mul_fixed<7>(a, b, product, top);
-    default:
-      return mul_fixed<8>(a, b, product, top);
-  }
+  with_fixed_limbs(w, [&](auto n) { mul_fixed<n()>(a, b, product, top); });
 }
 
 // num_divmod for widths of N = 2..8 limbs, the top one of `top` bytes:
@@ -201,22 +209,7 @@ void divmod_fixed(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
 void divmod_up_to_8_limbs(std::uint8_t* dividend, const std::uint8_t* divisor,
                           std::uint8_t* remainder, std::size_t w) {
   const std::size_t top = (w - 1) % 8 + 1;
-  switch ((w - 1) / 8) {
-    case 1:
-      return divmod_fixed<2>(dividend, divisor, remainder, top);
-    case 2:
-      return divmod_fixed<3>(dividend, divisor, remainder, top);
-    case 3:
-      return divmod_fixed<4>(dividend, divisor, remainder, top);
-    case 4:
-      return divmod_fixed<5>(dividend, divisor, remainder, top);
-    case 5:
-      return divmod_fixed<6>(dividend, divisor, remainder, top);
-    case 6:
-      return divmod_fixed<7>(dividend, divisor, remainder, top);
-    default:
-      return divmod_fixed<8>(dividend, divisor, remainder, top);
-  }
+  with_fixed_limbs(w, [&](auto n) { divmod_fixed<n()>(dividend, divisor, remainder, top); });
 }
 
 // num_divmod for 64 < width <= 8 kInlineLimbs, on limbs in stack scratch:
