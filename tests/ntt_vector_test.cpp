@@ -124,16 +124,29 @@ std::vector<limb_t> from_coefficients(const std::vector<std::uint64_t>& coefs, s
   return x;
 }
 
-TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
-  // Coefficients that are -1, 0 or 1 modulo one of the vector paths' primes,
-  // the largest multiple of one less one, and the largest coefficient: the
-  // residues start at the top of their range, and products of them sum
-  // near multiples of the primes.
+// Coefficients that are -1, 0 or 1 modulo one of the vector paths' primes,
+// the largest multiple of one less one, and the largest coefficient: the
+// residues start at the top of their range, and products of them sum near
+// multiples of the primes.
+std::vector<std::uint64_t> edge_coefficients() {
   std::vector<std::uint64_t> edges = {(std::uint64_t{1} << 56) - 1, (std::uint64_t{1} << 50) - 1};
   for (std::uint64_t p : vector_ntt::kPrime) {
     const std::uint64_t top = ((std::uint64_t{1} << 56) - 1) / p * p;
     for (std::uint64_t v : {p - 1, p, p + 1, 2 * p - 1, top - 1, top}) edges.push_back(v);
   }
+  return edges;
+}
+
+// n limbs of coefficients drawn from the edges.
+std::vector<limb_t> edge_limbs(std::mt19937_64& rng, std::size_t n) {
+  const auto edges = edge_coefficients();
+  std::vector<std::uint64_t> coefs(8 * n / 7 + 1);
+  for (auto& x : coefs) x = edges[rng() % edges.size()];
+  return from_coefficients(coefs, n);
+}
+
+TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
+  const std::vector<std::uint64_t> edges = edge_coefficients();
   std::mt19937_64 rng(1104);
   // 3000 limbs take 8192 points, two levels above the cache block: there
   // only the mix, which the Windows build's schoolbook oracle checks slowly.
@@ -149,6 +162,47 @@ TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
       const auto a = from_coefficients(ca, n), b = from_coefficients(cb, n);
       check(a, b, 2 * n, false);
       check(a, a, 2 * n, true);
+    }
+  }
+}
+
+TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
+  // From kLeanPoints points in the power-of-two transforms, the vector
+  // paths' twiddles come from two small tables, each leaf making its own,
+  // and the second operand is transformed a piece at a time: halves of 2^k
+  // points (the sum and difference of its coefficients' halves) or the
+  // thirds of 3 2^k. Transform lengths on both sides of the switch, with
+  // leaves of 2048 and 4096 points; balanced, the second operand much
+  // longer than the first (its coefficients past every piece's boundary)
+  // and much shorter, squares and low halves; all ones, coefficients at
+  // the primes' edges, and the usual shapes.
+  std::mt19937_64 rng(1107);
+  const std::size_t lean_from = vector_ntt::kLeanPoints;
+  for (std::size_t N :
+       {lean_from / 2, lean_from, 2 * lean_from, 3 * lean_from / 2, 3 * lean_from}) {
+    const std::size_t n = 7 * N / 16;  // coefficients N / 2: the longest balanced operands
+    const auto plan = vector_ntt::make_plan(2 * n, n, n);
+    ASSERT_EQ(plan.N, N);
+    ASSERT_EQ(vector_ntt::lean(plan), plan.M >= lean_from);
+    const std::size_t shortn = n / 8, longn = 2 * n - shortn - 1;
+    // Fewer shapes for the longest, which the Windows build's schoolbook
+    // oracle checks slowly.
+    const std::vector<int> shapes = N > 2 * lean_from
+                                        ? std::vector<int>{5, kShapes, kShapes + 1}
+                                        : std::vector<int>{0, 3, 5, 7, kShapes, kShapes + 1};
+    for (int shape : shapes) {
+      const auto make = [&](std::size_t len) {
+        return shape == kShapes       ? std::vector<limb_t>(len, ~limb_t{0})
+               : shape == kShapes + 1 ? edge_limbs(rng, len)
+                                      : shaped_limbs(rng, len, shape);
+      };
+      const auto a = make(n), b = make(n), s = make(shortn), l = make(longn);
+      ASSERT_EQ(vector_ntt::make_plan(shortn + longn, shortn, longn).N, N);
+      check(a, b, 2 * n, false);
+      check(a, a, 2 * n, true);
+      check(s, l, shortn + longn, false);
+      check(l, s, shortn + longn, false);
+      if (shape != 5) check(a, b, n, false);
     }
   }
 }

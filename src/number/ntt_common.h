@@ -80,12 +80,48 @@ std::size_t wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn);
 
 inline std::size_t round8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
-// The scratch of a convolution on either path: two transform buffers (one
-// when the second operand comes transformed already), the twiddle table
-// and its companions (M words together), the second prime's residues, and
-// 7 words to align the rest to 64 bytes.
+// Blocks of up to this many points are finished depth first, in the cache
+// (both paths).
+constexpr std::size_t kLeafPoints = 4096;
+
+// Lean transforms: from this many points in the power-of-two transforms
+// (M), the scratch stays near the two transform buffers alone, for the
+// products whose memory is counted in multiples of their operands:
+//  - the twiddle table, M words for the whole of T[k] and its companions,
+//    becomes two of about sqrt(M): the fine part T[0..P) and the coarse
+//    part T[h P]; T[k] = T[k & ~(P - 1)] T[k & (P - 1)] because the bit
+//    reversals of the two parts' indices add. The passes above the leaves
+//    read only T[k] for k < M / kLeafPoints <= P, and each leaf makes its
+//    own small table from the two (a path's leaf_table);
+//  - the second operand's transform is made a piece at a time, each
+//    piece multiplied into the first's and dropped: halves of N points
+//    (the first level's twiddle is 1, so each half is a sum or difference
+//    of the coefficients) or the thirds of the radix-3 step.
+// Below, the whole table costs less than its making, and fits the cache.
+constexpr std::size_t kLeanPoints = std::size_t{1} << 14;
+inline bool lean(const Plan& pl) { return pl.M >= kLeanPoints; }
+// P, the fine part's length, and the coarse part's, (M / 2) / P. A leaf's
+// table multiplies fine entries below kLeafPoints / 8 by coarse ones.
+inline std::size_t fine_points(std::size_t M) { return std::max(kLeafPoints / 8, M / kLeafPoints); }
+inline std::size_t coarse_points(std::size_t M) { return M / 2 / fine_points(M); }
+// Words a path may use beside the two parts (forward and backward, value
+// and companion each): its leaf's own table and the tail's pieces.
+constexpr std::size_t kLeanExtraWords = 5120;
+// The words of the twiddle tables.
+inline std::size_t table_words(const Plan& pl) {
+  return lean(pl) ? 4 * fine_points(pl.M) + 4 * coarse_points(pl.M) + kLeanExtraWords : pl.M;
+}
+// Points of the second operand's transform held at once.
+inline std::size_t piece_points(const Plan& pl) {
+  return !lean(pl) ? pl.N : pl.N == pl.M ? pl.N / 2 : pl.M;
+}
+
+// The scratch of a convolution on either path: the first operand's
+// transform buffer, the second's (none when it comes transformed
+// already), the twiddle tables, the second prime's residues, and 7 words
+// to align the rest to 64 bytes.
 inline std::size_t convolve_work_size(const Plan& pl, bool prepared = false) {
-  return (prepared ? 1 : 2) * pl.N + pl.M + round8(pl.cr) + 7;
+  return pl.N + (prepared ? 0 : piece_points(pl)) + table_words(pl) + round8(pl.cr) + 7;
 }
 // Vector loads and stores want 64-byte alignment; the caller's scratch is
 // only limb-aligned, so up to 7 limbs are skipped first, and the other
@@ -98,8 +134,8 @@ inline std::size_t align_scratch(Scratch& work) {
   return skip;
 }
 
-// The scratch of transform_factor: the table, aligned.
-inline std::size_t transform_factor_work_size(const Plan& pl) { return pl.M + 7; }
+// The scratch of transform_factor: the tables, aligned.
+inline std::size_t transform_factor_work_size(const Plan& pl) { return table_words(pl) + 7; }
 
 // Coefficient i of the first `bytes` bytes at src: bytes [7 i, 7 i + 7),
 // those past the end taken as zero.
@@ -178,7 +214,10 @@ void fold_top(limb_t* r, std::size_t L, TopCarry top);
 //   fwd_radix2(a, len, k, t, c)       2 len points, one level (and inv_);
 //   fwd_tail(a, ch, t, c)             the last log2 L levels of L^2-point
 //       chunk number ch (and inv_);
-//   fwd_radix3(a, M, valid, root, c)  the radix-3 step of 3M points.
+//   fwd_radix3(a, M, valid, root, c)  the radix-3 step of 3M points;
+//   leaf_table(n, k, t, c)            the table the leaf of n points,
+//       block number k, reads: t itself, or (lean tables) one made for
+//       that leaf, which then counts as block number 1 (k is updated).
 template <class P>
 struct TransformShape {
   using E = typename P::Elem;
@@ -220,7 +259,8 @@ struct TransformShape {
 
   static void forward(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
     if (n <= P::kLeaf) {
-      fwd_leaf(a, n, k, t, c);
+      const Table lt = P::leaf_table(n, k, t, c);
+      fwd_leaf(a, n, k, lt, c);
       return;
     }
     P::fwd_radix4(a, n / 4, k, t, c, SIZE_MAX);
@@ -229,7 +269,8 @@ struct TransformShape {
 
   static void inverse(E* a, std::size_t n, std::size_t k, const Table& t, const Ctx& c) {
     if (n <= P::kLeaf) {
-      inv_leaf(a, n, k, t, c);
+      const Table lt = P::leaf_table(n, k, t, c);
+      inv_leaf(a, n, k, lt, c);
       return;
     }
     for (std::size_t q = 0; q < 4; ++q) inverse(a + q * (n / 4), n / 4, 4 * k + q, t, c);

@@ -34,6 +34,16 @@
 // with inputs below p + 2, the two sums of the first level and the second
 // level's sum of the multiplied halves are reduced, which leaves every
 // output below p + 2 and every multiplier input below 2p + 4.
+//
+// Lean transforms (ntt_common.h) keep the fine and coarse parts of the
+// table for each direction, made from the root and its inverse. A leaf's
+// own entries T[k 2^i] T[j] are products by (T) of entries below 5p / 8,
+// so below p / 2 + 5p / 64 < 5p / 8 themselves, with w / p rounded as
+// companions: the passes multiply by them as by the whole table's. The
+// tail takes its twiddle as two products, by the fine one then by the
+// coarse one: by (T) the first leaves y w (|y| < 2p + 4) below 3p / 4 and
+// the second below p / 2 + 3p / 32 < 3p / 4, within what one product
+// leaves, so the butterflies' bounds stand as they are.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -76,8 +86,7 @@ const bool kFmaAvailable = detect_fma();
 
 using vd = __m256d;
 
-// Blocks up to this many points are transformed level by level.
-constexpr std::size_t kLeaf = 4096;
+constexpr std::size_t kLeaf = kLeafPoints;
 // Added and taken off again, it rounds |x| < 2^51 to the nearest integer.
 constexpr double kRound = 6755399441055744.0;  // 1.5 2^52
 constexpr double kTwo52 = 4503599627370496.0;  // 2^52
@@ -151,16 +160,42 @@ FWCALC_FMA inline __m256i load_fields(const unsigned char* src) {
   return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), idx);
 }
 
+// A table as the passes read it: w[k] = T[k] = root^bitrev(k) (|w| < p)
+// and w[k] / p rounded, for the k they ask for. Lean tables (ntt_common.h)
+// keep the two parts instead, and a leaf's passes read the table made for
+// it, whose tail takes its twiddles as fine times coarse: T[4 ch + g] =
+// T[4 ch] T[g] and T[8 ch + j] = T[8 ch] T[j], the fine ones those of
+// chunk 0, the coarse ones per chunk in `tail`.
 struct Table {
-  double* w;   // w[k] = root^bitrev(k), |w| < p
-  double* wp;  // w[k] / p rounded
+  const double* w;
+  const double* wp;
+  // Lean tables only (null otherwise).
+  const double* tail;     // tail[l S + i] for chunk ch0 + i: T[4 ch], T[8 ch] (l = 0, 2) and
+  std::size_t ch0;        //   their companions (l = 1, 3), S = kTailStride
+  const double *fw, *fp;  // the fine part, T[j] for j < P
+  const double *bw, *bp;  // the coarse part, T[h P] for h < (M / 2) / P
+  unsigned shift;         // log2 P
+  const double* sw;       // sw[l kTailStride + c] = T[(4 << l) c] for c < kLeaf / 16
+  double* local;          // room for a leaf's own table (kLocalWords)
 };
 
-FWCALC_FMA inline void fwd_bfly(vd& x, vd& y, vd w, vd wp, const Ctx& c) {
-  const vd t = mul_shoup(y, w, wp, c);
+// Chunks of a leaf, and the leaf's own table: T[k 2^i + j] for the levels
+// the radix-4 and radix-2 passes do (2^i < n / 4), at index 2^i + j.
+constexpr std::size_t kTailStride = kLeaf / 16;
+constexpr std::size_t kLocalEntries = kLeaf / 4;
+constexpr std::size_t kLocalWords = 2 * kLocalEntries + 4 * kTailStride;
+constexpr std::size_t kStridedWords = 2 * kTailStride;  // per direction
+static_assert(kLocalWords + 2 * kStridedWords <= kLeanExtraWords);
+
+// The forward butterfly around t = y w mod p.
+FWCALC_FMA inline void fwd_bfly_with(vd& x, vd& y, vd t) {
   const vd u = x;
   x = _mm256_add_pd(u, t);
   y = _mm256_sub_pd(u, t);
+}
+
+FWCALC_FMA inline void fwd_bfly(vd& x, vd& y, vd w, vd wp, const Ctx& c) {
+  fwd_bfly_with(x, y, mul_shoup(y, w, wp, c));
 }
 
 // The sum is left for the caller to reduce where the bounds need it.
@@ -274,64 +309,197 @@ FWCALC_FMA inline void split2(const double* v, vd* out) {
   out[1] = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8);
 }
 
-FWCALC_FMA inline void tail_twiddles(TailTwiddles& z, const Table& t, std::size_t ch) {
-  z.w2 = ld(t.w + 4 * ch);
-  z.p2 = ld(t.wp + 4 * ch);
-  split2(t.w + 8 * ch, z.w1);
-  split2(t.wp + 8 * ch, z.p1);
+FWCALC_FMA inline void tail_twiddles(TailTwiddles& z, const double* w, const double* wp,
+                                     std::size_t ch) {
+  z.w2 = ld(w + 4 * ch);
+  z.p2 = ld(wp + 4 * ch);
+  split2(w + 8 * ch, z.w1);
+  split2(wp + 8 * ch, z.p1);
 }
 
-FWCALC_FMA void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
-  TailTwiddles z;
-  tail_twiddles(z, t, ch);
+// A lean tail's twiddles for chunk ch: the fine ones of chunk 0 times the
+// coarse T[4 ch] and T[8 ch], as two products (see the top of the file).
+struct TailCoarse {
+  vd u2, q2, u1, q1;
+};
+
+FWCALC_FMA inline TailCoarse tail_coarse(const Table& t, std::size_t ch) {
+  const double* v = t.tail + (ch - t.ch0);
+  constexpr std::size_t S = kTailStride;
+  return {bcast(v[0]), bcast(v[S]), bcast(v[2 * S]), bcast(v[3 * S])};
+}
+
+template <bool kTwo>
+FWCALC_FMA inline vd tw_mul(vd y, vd w, vd wp, vd u, vd uq, const Ctx& c) {
+  const vd t = mul_shoup(y, w, wp, c);
+  if constexpr (kTwo) return mul_shoup(t, u, uq, c);
+  return t;
+}
+
+template <bool kTwo>
+FWCALC_FMA inline void fwd_tail_with(double* a, const TailTwiddles& z, const TailCoarse& u,
+                                     const Ctx& c) {
   vd r[4];
   for (int i = 0; i < 4; ++i) r[i] = ld(a + 4 * i);
   transpose4(r);  // r[j] lane g = point 4 g + j
-  fwd_four(r[0], r[1], r[2], r[3], z.w2, z.p2, z.w1[0], z.p1[0], z.w1[1], z.p1[1], c);
+  // fwd_four with the two products
+  r[0] = reduce(r[0], c);
+  r[1] = reduce(r[1], c);
+  fwd_bfly_with(r[0], r[2], tw_mul<kTwo>(r[2], z.w2, z.p2, u.u2, u.q2, c));
+  fwd_bfly_with(r[1], r[3], tw_mul<kTwo>(r[3], z.w2, z.p2, u.u2, u.q2, c));
+  fwd_bfly_with(r[0], r[1], tw_mul<kTwo>(r[1], z.w1[0], z.p1[0], u.u1, u.q1, c));
+  fwd_bfly_with(r[2], r[3], tw_mul<kTwo>(r[3], z.w1[1], z.p1[1], u.u1, u.q1, c));
   for (int i = 0; i < 4; ++i) st(a + 4 * i, r[i]);  // left transposed
 }
 
-FWCALC_FMA void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
-  TailTwiddles z;
-  tail_twiddles(z, t, ch);
+// The backward butterfly's sum into x (unreduced); returns the difference.
+FWCALC_FMA inline vd inv_bfly_sum(vd& x, vd y) {
+  const vd d = _mm256_sub_pd(x, y);
+  x = _mm256_add_pd(x, y);
+  return d;
+}
+
+template <bool kTwo>
+FWCALC_FMA inline void inv_tail_with(double* a, const TailTwiddles& z, const TailCoarse& u,
+                                     const Ctx& c) {
   vd r[4];
   for (int i = 0; i < 4; ++i) r[i] = ld(a + 4 * i);
-  inv_four(r[0], r[1], r[2], r[3], z.w2, z.p2, z.w1[0], z.p1[0], z.w1[1], z.p1[1], c);
+  // inv_four with the two products
+  r[1] = tw_mul<kTwo>(inv_bfly_sum(r[0], r[1]), z.w1[0], z.p1[0], u.u1, u.q1, c);
+  r[3] = tw_mul<kTwo>(inv_bfly_sum(r[2], r[3]), z.w1[1], z.p1[1], u.u1, u.q1, c);
+  r[0] = reduce(r[0], c);
+  r[2] = reduce(r[2], c);
+  r[2] = tw_mul<kTwo>(inv_bfly_sum(r[0], r[2]), z.w2, z.p2, u.u2, u.q2, c);
+  r[3] = tw_mul<kTwo>(inv_bfly_sum(r[1], r[3]), z.w2, z.p2, u.u2, u.q2, c);
+  r[1] = reduce(r[1], c);
   transpose4(r);
   for (int i = 0; i < 4; ++i) st(a + 4 * i, r[i]);
 }
 
-// t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
-// below p in size, and the companions.
-FWCALC_FMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
+FWCALC_FMA void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  if (!t.tail) {
+    tail_twiddles(z, t.w, t.wp, ch);
+    fwd_tail_with<false>(a, z, TailCoarse{}, c);
+    return;
+  }
+  tail_twiddles(z, t.fw, t.fp, 0);
+  fwd_tail_with<true>(a, z, tail_coarse(t, ch), c);
+}
+
+FWCALC_FMA void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  if (!t.tail) {
+    tail_twiddles(z, t.w, t.wp, ch);
+    inv_tail_with<false>(a, z, TailCoarse{}, c);
+    return;
+  }
+  tail_twiddles(z, t.fw, t.fp, 0);
+  inv_tail_with<true>(a, z, tail_coarse(t, ch), c);
+}
+
+// w[k] = root^bitrev(k) for k < half (half >= 32; root of order 2 half
+// for a transform's table, or any root for the coarse part of a lean one,
+// whose bit reversals are of log2 half bits all the same), below p in
+// size, and the companions.
+FWCALC_FMA void fill_table(double* tw, double* twp, std::size_t half, u64 root, u64 p,
+                           const Ctx& c) {
   u64 first[4] = {1};
   for (std::size_t s = 1; s < 4; s *= 2) {
     const u64 step = pow_mod(root, half / (2 * s), p);
     for (std::size_t j = 0; j < s; ++j) first[s + j] = mul_mod(first[j], step, p);
   }
-  for (std::size_t j = 0; j < 4; ++j) t.w[j] = static_cast<double>(first[j]);
+  for (std::size_t j = 0; j < 4; ++j) tw[j] = static_cast<double>(first[j]);
   // Each entry is a product by (T) of one below p in size, so all stay
   // below 5p / 8.
   for (std::size_t s = 4; s < half; s *= 2) {
     const double step = static_cast<double>(pow_mod(root, half / (2 * s), p));
     const vd w = bcast(step), wp = bcast(step / static_cast<double>(p));
-    for (std::size_t j = 0; j < s; j += 4) st(t.w + s + j, mul_shoup(ld(t.w + j), w, wp, c));
+    for (std::size_t j = 0; j < s; j += 4) st(tw + s + j, mul_shoup(ld(tw + j), w, wp, c));
   }
-  for (std::size_t k = 0; k < half; k += 4) st(t.wp + k, _mm256_div_pd(ld(t.w + k), c.p));
+  for (std::size_t k = 0; k < half; k += 4) st(twp + k, _mm256_div_pd(ld(tw + k), c.p));
 }
 
 // Forward table to backward table, in place: w^-bitrev(k) = -T[3s-1-k]
 // for k in [s, 2s), so each octave reversed and negated is the backward
 // one, and so are the companions.
-void flip_table(const Table& t, std::size_t half) {
+void flip_table(double* w, double* wp, std::size_t half) {
   for (std::size_t s = 1; s < half; s *= 2) {
-    std::reverse(t.w + s, t.w + 2 * s);
-    std::reverse(t.wp + s, t.wp + 2 * s);
+    std::reverse(w + s, w + 2 * s);
+    std::reverse(wp + s, wp + 2 * s);
   }
   for (std::size_t k = 1; k < half; ++k) {
-    t.w[k] = -t.w[k];
-    t.wp[k] = -t.wp[k];
+    w[k] = -w[k];
+    wp[k] = -wp[k];
   }
+}
+
+// ow, op = x w mod p and its companion, lane by lane, for x and w (with
+// companion wp) below 5p / 8 in size, as the tables' entries are: by (T)
+// the product is below p / 2 + 5p / 64 < 5p / 8 too.
+FWCALC_FMA inline void twiddle_product(vd x, vd w, vd wp, double* ow, double* op, const Ctx& c) {
+  const vd v = mul_shoup(x, w, wp, c);
+  st(ow, v);
+  st(op, _mm256_div_pd(v, c.p));
+}
+
+// T[x] for the four indices xs[0..4) of a lean table, from its parts.
+FWCALC_FMA inline void lean_entries(const Table& t, const std::size_t* xs, double* ow, double* op,
+                                    const Ctx& c) {
+  alignas(32) double fx[4], bw[4], bp[4];
+  const std::size_t mask = (std::size_t{1} << t.shift) - 1;
+  for (int l = 0; l < 4; ++l) {
+    fx[l] = t.fw[xs[l] & mask];
+    bw[l] = t.bw[xs[l] >> t.shift];
+    bp[l] = t.bp[xs[l] >> t.shift];
+  }
+  twiddle_product(ld(fx), ld(bw), ld(bp), ow, op, c);
+}
+
+// The table leaf number k of n points reads (see Table): T[k 2^i + j] =
+// T[k 2^i] T[j] for j < 2^i, the bits of the two indices apart, and the
+// tail's coarse twiddles the same way from the strided fine ones.
+FWCALC_FMA Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+  if (!t.bw) return t;  // the whole table
+  // Leaves of lean transforms have 2048 or 4096 points: M >= kLeanPoints.
+  const int levels = __builtin_ctzll(n);
+  alignas(32) std::size_t xs[16] = {};
+  alignas(32) double cw[16], cp[16];
+  for (int i = 0; i < levels; ++i) xs[i] = k << i;
+  for (int v = 0; v < 16; v += 4) lean_entries(t, xs + v, cw + v, cp + v, c);
+  double* lw = t.local;
+  double* lp = lw + kLocalEntries;
+  double* tail = lp + kLocalEntries;
+  // Entries 1 to 3 (levels 0 and 1) in one vector; lane 0 is not read.
+  alignas(32) double fx[4] = {}, uw[4] = {}, up[4] = {};
+  for (std::size_t e = 1; e < 4; ++e) {
+    const int i = e == 1 ? 0 : 1;
+    fx[e] = t.fw[e - (std::size_t{1} << i)];
+    uw[e] = cw[i];
+    up[e] = cp[i];
+  }
+  twiddle_product(ld(fx), ld(uw), ld(up), lw, lp, c);
+  for (int i = 2; (std::size_t{1} << i) < n / 4; ++i) {
+    const std::size_t s = std::size_t{1} << i;
+    const vd w = bcast(cw[i]), wp = bcast(cp[i]);
+    for (std::size_t j = 0; j < s; j += 4)
+      twiddle_product(ld(t.fw + j), w, wp, lw + s + j, lp + s + j, c);
+  }
+  for (int l = 0; l < 2; ++l) {
+    const int i = levels - 2 + l;  // T[4 ch], T[8 ch]: ch = k n / 16 + chunk
+    const vd w = bcast(cw[i]), wp = bcast(cp[i]);
+    for (std::size_t j = 0; j < n / 16; j += 4) {
+      twiddle_product(ld(t.sw + l * kTailStride + j), w, wp, tail + 2 * l * kTailStride + j,
+                      tail + (2 * l + 1) * kTailStride + j, c);
+    }
+  }
+  Table lt = t;
+  lt.w = lw;
+  lt.wp = lp;
+  lt.tail = tail;
+  lt.ch0 = n / 16;
+  k = 1;
+  return lt;
 }
 
 // f[0..n) = the seven-byte coefficients of the first `bytes` bytes at a,
@@ -361,6 +529,42 @@ FWCALC_FMA void load_coefficients(double* f, std::size_t n, const limb_t* a, std
     f[i] = x > p / 2 ? -static_cast<double>(p - x) : static_cast<double>(x);
   }
   std::fill(f + count, f + n, 0.0);
+}
+
+// Coefficients i .. i + 3 of an operand, from anywhere in it, within R
+// of zero as load_coefficients makes them; those from `count` on are zero.
+struct CoefReader {
+  const unsigned char* src;
+  std::size_t bytes, count;
+};
+
+FWCALC_FMA inline vd coefs4(const CoefReader& cr, std::size_t i, const Ctx& c) {
+  if (i >= cr.count) return _mm256_setzero_pd();
+  if (i + 4 <= cr.count && kCoefBytes * i + 30 <= cr.bytes) {
+    const __m256i x = load_fields(cr.src + kCoefBytes * i);
+    const vd xh = _mm256_mul_pd(from_u64(_mm256_srli_epi64(x, 26)), bcast(67108864.0));
+    const vd xl = from_u64(_mm256_and_si256(x, _mm256_set1_epi64x((1 << 26) - 1)));
+    const vd q = _mm256_sub_pd(_mm256_fmadd_pd(_mm256_add_pd(xh, xl), c.pinv, c.round), c.round);
+    return _mm256_add_pd(_mm256_fnmadd_pd(q, c.p, xh), xl);
+  }
+  alignas(32) double v[4];
+  const u64 p = c.prime;
+  for (std::size_t l = 0; l < 4; ++l) {
+    const u64 x = i + l < cr.count ? coefficient(cr.src, cr.bytes, i + l) % p : 0;
+    v[l] = x > p / 2 ? -static_cast<double>(p - x) : static_cast<double>(x);
+  }
+  return ld(v);
+}
+
+// g[0..h) = half `which` of the first level of a transform of 2h points of
+// the coefficients: their sum (which = 0) or difference (1) with those h
+// on, the level's twiddle being 1; within 2R < 2p of zero.
+FWCALC_FMA void first_level_half(double* g, std::size_t h, std::size_t which, const CoefReader& cr,
+                                 const Ctx& c) {
+  for (std::size_t j = 0; j < h; j += 4) {
+    const vd x = coefs4(cr, j, c), y = coefs4(cr, h + j, c);
+    st(g + j, which == 0 ? _mm256_add_pd(x, y) : _mm256_sub_pd(x, y));
+  }
 }
 
 // f = f g mod p (not yet divided by the length: the way out does that).
@@ -423,6 +627,29 @@ FWCALC_FMA void fwd_radix3(double* f, std::size_t M, std::size_t valid, u64 root
   }
 }
 
+// Block r alone of that step, g[0..M), straight from the coefficients: a
+// piece of the second operand's transform (lean transforms).
+FWCALC_FMA void fwd_radix3_block(double* g, std::size_t M, int r, const CoefReader& cr, u64 root,
+                                 const Ctx& c) {
+  const u64 p = c.prime, omega = pow_mod(root, M, p);
+  const vd om = bcast(static_cast<double>(omega));
+  const vd omp = bcast(static_cast<double>(omega) / static_cast<double>(p));
+  TwistPowers tw = twist_powers(root, static_cast<u64>(r), p);
+  std::size_t j = 0;
+  for (; j < M && j < cr.count; j += 4) {
+    const vd x0 = coefs4(cr, j, c), x1 = coefs4(cr, M + j, c), x2 = coefs4(cr, 2 * M + j, c);
+    if (r == 0) {
+      st(g + j, _mm256_add_pd(_mm256_add_pd(x0, x1), x2));
+      continue;
+    }
+    const vd t = mul_shoup(_mm256_sub_pd(x1, x2), om, omp, c);
+    const vd y =
+        r == 1 ? _mm256_add_pd(_mm256_sub_pd(x0, x2), t) : _mm256_sub_pd(_mm256_sub_pd(x0, x1), t);
+    st(g + j, mul_any(y, next(tw, c), c));
+  }
+  std::fill(g + j, g + M, 0.0);  // all three thirds are zero from here
+}
+
 // Its inverse, but for the factor 3 (which the way out divides by with the
 // rest of the length): untwist, then x_s = sum_r omega^(-rs) y_r. Values
 // in below p + 2 (from the backward transforms), y1 and y2 below 3p / 4
@@ -470,6 +697,9 @@ struct FmaPasses {
   }
   static void fwd_radix3(double* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
     detail::fwd_radix3(a, M, valid, root, c);
+  }
+  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+    return detail::leaf_table(n, k, t, c);
   }
 };
 using Shape = TransformShape<FmaPasses>;
@@ -539,31 +769,105 @@ FWCALC_FMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::s
   }
 }
 
-// The root of order N mod kPrime[i], and the table of the power-of-two
-// transforms (of root^3 for 3 2^k points).
-FWCALC_FMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
+// A prime's tables for the forward and the backward transforms: the same
+// words for a whole table (flipped between the two), apart for lean ones.
+struct Tables {
+  Table fwd, inv;
+  double* whole;  // the whole table, to flip; null for lean ones
+};
+
+// The lean tables in store[0..table_words), for power-of-two transforms
+// of M points with root rm (of order M).
+FWCALC_FMA void lean_tables(Tables& tb, double* store, std::size_t M, u64 rm, const Ctx& c) {
+  const u64 p = c.prime;
+  const std::size_t P = fine_points(M), H = coarse_points(M);
+  const u64 fine_root = pow_mod(rm, H, p);  // of order 2P: T[j] = fine_root^bitrev(j)
+  double* local = store + 4 * P + 4 * H;
+  double* strided = local + kLocalWords;
+  for (int d = 0; d < 2; ++d) {
+    Table& t = d == 0 ? tb.fwd : tb.inv;
+    double* fw = store + 2 * d * P;
+    double* bw = store + 4 * P + 2 * d * H;
+    double* sw = strided + d * kStridedWords;
+    fill_table(fw, fw + P, P, d == 0 ? fine_root : inv_mod(fine_root, p), p, c);
+    fill_table(bw, bw + H, H, d == 0 ? rm : inv_mod(rm, p), p, c);
+    t = Table{nullptr, nullptr, nullptr,
+              0,       fw,      fw + P,
+              bw,      bw + H,  static_cast<unsigned>(__builtin_ctzll(P)),
+              sw,      local};
+    for (std::size_t l = 0; l < 2; ++l) {
+      for (std::size_t j = 0; j < kTailStride; j += 4) {
+        alignas(32) std::size_t xs[4];
+        alignas(32) double unused[4];  // the companions: the fine factor needs none
+        for (std::size_t e = 0; e < 4; ++e) xs[e] = (std::size_t{4} << l) * (j + e);
+        lean_entries(t, xs, sw + l * kTailStride + j, unused, c);
+      }
+    }
+    t.w = t.fw;  // the passes above the leaves read T[k] for k < M / kLeaf <= P
+    t.wp = t.fp;
+  }
+  tb.whole = nullptr;
+}
+
+// The root of order N mod kPrime[i], and the tables of the power-of-two
+// transforms (of root^3 for 3 2^k points) in store[0..table_words(pl)).
+FWCALC_FMA u64 prime_setup(int i, const Plan& pl, double* store, Tables& tb, const Ctx& c) {
   const u64 p = kPrime[i];
+  const std::size_t N = pl.N, M = pl.M;
   const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);
-  fill_table(t, M / 2, N != M ? pow_mod(root, 3, p) : root, p, c);
+  const u64 rm = N != M ? pow_mod(root, 3, p) : root;
+  if (lean(pl)) {
+    lean_tables(tb, store, M, rm, c);
+  } else {
+    fill_table(store, store + M / 2, M / 2, rm, p, c);
+    tb.fwd = Table{store,   store + M / 2, nullptr, 0,       nullptr, nullptr,
+                   nullptr, nullptr,       0,       nullptr, nullptr};
+    tb.inv = tb.fwd;
+    tb.whole = store;
+  }
   return root;
 }
 
-Table take_table(Scratch& work, std::size_t M) {
-  return {reinterpret_cast<double*>(work.take(M / 2)), reinterpret_cast<double*>(work.take(M / 2))};
+// The backward tables from here on.
+void to_inverse(Tables& tb, std::size_t M) {
+  if (tb.whole) flip_table(tb.whole, tb.whole + M / 2, M / 2);
 }
 
 FWCALC_FMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
                                  Scratch work) {
   const std::size_t N = pl.N, M = pl.M;
   const std::size_t skip = align_scratch(work);
-  const Table t = take_table(work, M);
+  auto* store = reinterpret_cast<double*>(work.take(table_words(pl)));
   work.take(7 - skip);
   for (int i = 0; i < 3; ++i) {
     const Ctx c = make_ctx(kPrime[i]);
-    const u64 root = prime_setup(i, N, M, t, c);
+    Tables tb;
+    const u64 root = prime_setup(i, pl, store, tb, c);
     auto* g = reinterpret_cast<double*>(out + i * N);
     load_coefficients(g, N, b, 8 * bn, pl.cb, c);
-    Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+    Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
+  }
+}
+
+// f = f times the transform of b's coefficients, made a piece at a time in
+// g (piece_points(pl) words): lean transforms.
+FWCALC_FMA void multiply_by_pieces(double* f, double* g, const Plan& pl, const limb_t* b,
+                                   std::size_t bn, u64 root, const Table& t, const Ctx& c) {
+  const std::size_t N = pl.N, M = pl.M;
+  const CoefReader cr{reinterpret_cast<const unsigned char*>(b), 8 * bn, pl.cb};
+  if (N == M) {
+    const std::size_t h = N / 2;
+    for (std::size_t which = 0; which < 2; ++which) {
+      first_level_half(g, h, which, cr, c);
+      Shape::forward(g, h, which, t, c);  // block `which` of the second level
+      pointwise(f + which * h, g, h, c);
+    }
+    return;
+  }
+  for (int r = 0; r < 3; ++r) {
+    fwd_radix3_block(g, M, r, cr, root, c);
+    Shape::forward(g, M, 0, t, c);
+    pointwise(f + r * M, g, M, c);
   }
 }
 
@@ -580,25 +884,29 @@ FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const li
   const std::size_t skip = align_scratch(work);
   u64* fu = work.take(N);
   auto* f = reinterpret_cast<double*>(fu);
-  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(N));
-  const Table t = take_table(work, M);
+  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(piece_points(pl)));
+  auto* store = reinterpret_cast<double*>(work.take(table_words(pl)));
   u64* r1 = work.take(c8);
   work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
   u64 last = 0;
   const bool three = N != M;
   for (int i = 0; i < 3; ++i) {
     const Ctx c = make_ctx(kPrime[i]);
-    const u64 root = prime_setup(i, N, M, t, c);
+    Tables tb;
+    const u64 root = prime_setup(i, pl, store, tb, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, c);
-    Shape::transform(f, N, M, round8(pl.ca), root, t, c);
-    const double* h = square ? f : prepared ? reinterpret_cast<const double*>(prepared + i * N) : g;
-    if (!square && !prepared) {
+    Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
+    if (square || prepared) {
+      pointwise(f, square ? f : reinterpret_cast<const double*>(prepared + i * N), N, c);
+    } else if (lean(pl)) {
+      multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
+    } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, c);
-      Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+      Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
+      pointwise(f, g, N, c);
     }
-    pointwise(f, h, N, c);
-    flip_table(t, M / 2);
-    Shape::inverse_all(f, N, M, t, c);
+    to_inverse(tb, M);
+    Shape::inverse_all(f, N, M, tb.inv, c);
     if (three) inv_radix3(f, M, root, c);
     take_residues(i == 1 ? r1 : fu, f, c8, N, c);
     if (i == 0) last = park_residues(r, fu, 0, pl.cr);

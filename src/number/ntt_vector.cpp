@@ -18,6 +18,16 @@
 // for k in [s, 2s), so each octave of the forward table, reversed and
 // negated, is the backward one (and the companion of p - w is
 // 2^52 - 1 - the companion of w).
+//
+// Lean transforms (ntt_common.h) keep the fine and coarse parts of the
+// table for each direction, made from the root and its inverse. A leaf's
+// own entries T[k 2^i] T[j] are Shoup products (below 2p, reduced below p)
+// whose companions come exactly from floor(2^101 / p) (see companions()),
+// so the passes multiply by them as by the whole table's. The tail takes
+// its twiddle as two Shoup products, by the fine one then by the coarse
+// one: the first leaves y w below 2p < 2^52, a valid input to the second,
+// which leaves it below 2p as one product does, so the butterflies' bounds
+// stand as they are.
 #include "number/ntt_vector.h"
 
 #include <algorithm>
@@ -71,8 +81,7 @@ bool detect_ifma() {
 const bool kIfmaAvailable = detect_ifma();
 
 constexpr u64 kMask52 = (u64{1} << 52) - 1;
-// Blocks up to this many points are transformed level by level.
-constexpr std::size_t kLeaf = 4096;
+constexpr std::size_t kLeaf = kLeafPoints;
 
 // Shoup's companion of w < p: floor(w 2^52 / p).
 constexpr u64 companion(u64 w, u64 p) {
@@ -86,6 +95,7 @@ constexpr u64 inverse_mod_2_52(u64 p) {
 
 struct Ctx {
   __m512i p, negp, p2;
+  __m512i mu;  // floor(2^101 / p), for companions
   u64 prime;
 };
 
@@ -113,18 +123,38 @@ FWCALC_IFMA inline __m512i mul_shoup(__m512i x, __m512i w, __m512i wq, __m512i n
 // and gives values below 4p, the backward one below 2p, which leaves
 // every multiplier input below 2^52 and saves four instructions in
 // thirteen. c.p2 is 2p.
-FWCALC_IFMA inline void fwd_bfly(__m512i& x, __m512i& y, __m512i w, __m512i wq, const Ctx& c) {
-  const __m512i t = mul_shoup(y, w, wq, c.negp);  // below 2p
-  const __m512i u = reduce(x, c.p2);              // below 2p
+// The forward butterfly around t = y w mod p below 2p.
+FWCALC_IFMA inline void fwd_bfly_with(__m512i& x, __m512i& y, __m512i t, const Ctx& c) {
+  const __m512i u = reduce(x, c.p2);  // below 2p
   x = _mm512_add_epi64(u, t);
   y = _mm512_add_epi64(_mm512_sub_epi64(u, t), c.p2);
 }
 
+FWCALC_IFMA inline void fwd_bfly(__m512i& x, __m512i& y, __m512i w, __m512i wq, const Ctx& c) {
+  fwd_bfly_with(x, y, mul_shoup(y, w, wq, c.negp), c);
+}
+
+// The twiddle w u of a lean tail (fine w, coarse u) as two products: the
+// first's result is below 2p < 2^52, a valid input to the second, whose
+// result is below 2p as for one; without kTwo, the one product by w.
+template <bool kTwo>
+FWCALC_IFMA inline __m512i tw_mul(__m512i y, __m512i w, __m512i wq, __m512i u, __m512i uq,
+                                  const Ctx& c) {
+  const __m512i t = mul_shoup(y, w, wq, c.negp);
+  if constexpr (kTwo) return mul_shoup(t, u, uq, c.negp);
+  return t;
+}
+
+// The backward butterfly's sum into x; returns the difference (below
+// 4p) that the twiddle multiplies.
+FWCALC_IFMA inline __m512i inv_bfly_sum(__m512i& x, __m512i y, const Ctx& c) {
+  const __m512i d = _mm512_add_epi64(_mm512_sub_epi64(x, y), c.p2);
+  x = reduce(_mm512_add_epi64(x, y), c.p2);
+  return d;
+}
+
 FWCALC_IFMA inline void inv_bfly(__m512i& x, __m512i& y, __m512i w, __m512i wq, const Ctx& c) {
-  const __m512i u = x, v = y;
-  x = reduce(_mm512_add_epi64(u, v), c.p2);
-  const __m512i d = _mm512_add_epi64(_mm512_sub_epi64(u, v), c.p2);  // below 4p
-  y = mul_shoup(d, w, wq, c.negp);
+  y = mul_shoup(inv_bfly_sum(x, y, c), w, wq, c.negp);
 }
 
 // [0, 4p) -> [0, p)
@@ -138,10 +168,32 @@ FWCALC_IFMA inline __m512i load_or_zero(const u64* a, std::size_t i, std::size_t
   return i < valid ? ld(a + i) : _mm512_setzero_si512();
 }
 
+// A table as the passes read it: w[k] = T[k] = root^bitrev(k) and its
+// companion wq[k], for the k they ask for. Lean tables (ntt_common.h) keep
+// the two parts instead, and a leaf's passes read the table made for it,
+// whose tail takes its twiddles as fine times coarse: T[8 ch + g] =
+// T[8 ch] T[g] (and the same at 16 ch and 32 ch), the fine ones those of
+// chunk 0, the coarse ones per chunk in `tail`.
 struct Table {
-  u64* w;   // w[k] = root^bitrev(k)
-  u64* wq;  // companion(w[k])
+  const u64* w;
+  const u64* wq;
+  // Lean tables only (null otherwise).
+  const u64* tail;     // tail[l S + i] for chunk ch0 + i: T[8 ch], T[16 ch], T[32 ch] (l = 0, 2, 4)
+  std::size_t ch0;     //   and their companions (l = 1, 3, 5), S = kTailStride
+  const u64 *fw, *fq;  // the fine part, T[j] for j < P
+  const u64 *bw, *bq;  // the coarse part, T[h P] for h < (M / 2) / P
+  unsigned shift;      // log2 P
+  const u64 *sw, *sq;  // sw[l kTailStride + c] = T[(8 << l) c] for c < kLeaf / 64
+  u64* local;          // room for a leaf's own table (kLocalWords)
 };
+
+// Chunks of a leaf, and the leaf's own table: T[k 2^i + j] for the levels
+// the radix-4 and radix-2 passes do (2^i < n / 8), at index 2^i + j.
+constexpr std::size_t kTailStride = kLeaf / 64;
+constexpr std::size_t kLocalEntries = kLeaf / 8;
+constexpr std::size_t kLocalWords = 2 * kLocalEntries + 6 * kTailStride;
+constexpr std::size_t kStridedWords = 2 * 3 * kTailStride;  // per direction
+static_assert(kLocalWords + 2 * kStridedWords <= kLeanExtraWords);
 
 // Block of 2 len points at a, one level, twiddle number k.
 FWCALC_IFMA void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
@@ -265,74 +317,195 @@ FWCALC_IFMA inline void tail_twiddles(TailTwiddles& z, const u64* w, const u64* 
   split4(wq + 32 * ch, z.q1);
 }
 
-FWCALC_IFMA void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
-  TailTwiddles z;
-  tail_twiddles(z, t.w, t.wq, ch);
+// The coarse twiddles of a lean tail's chunk: T[8 ch], T[16 ch], T[32 ch].
+struct TailCoarse {
+  __m512i u4, q4, u2, q2, u1, q1;
+};
+
+FWCALC_IFMA inline TailCoarse tail_coarse(const Table& t, std::size_t ch) {
+  const u64* v = t.tail + (ch - t.ch0);
+  constexpr std::size_t S = kTailStride;
+  return {_mm512_set1_epi64(static_cast<long long>(v[0])),
+          _mm512_set1_epi64(static_cast<long long>(v[S])),
+          _mm512_set1_epi64(static_cast<long long>(v[2 * S])),
+          _mm512_set1_epi64(static_cast<long long>(v[3 * S])),
+          _mm512_set1_epi64(static_cast<long long>(v[4 * S])),
+          _mm512_set1_epi64(static_cast<long long>(v[5 * S]))};
+}
+
+template <bool kTwo>
+FWCALC_IFMA inline void fwd_tail_with(u64* a, const TailTwiddles& z, const TailCoarse& u,
+                                      const Ctx& c) {
   __m512i r[8];
   for (int i = 0; i < 8; ++i) r[i] = ld(a + 8 * i);
   transpose8(r);  // r[j] lane g = point 8 g + j
-  for (int j = 0; j < 4; ++j) fwd_bfly(r[j], r[j + 4], z.w4, z.q4, c);
-  for (int j : {0, 1}) fwd_bfly(r[j], r[j + 2], z.w2[0], z.q2[0], c);
-  for (int j : {4, 5}) fwd_bfly(r[j], r[j + 2], z.w2[1], z.q2[1], c);
-  for (int m = 0; m < 4; ++m) fwd_bfly(r[2 * m], r[2 * m + 1], z.w1[m], z.q1[m], c);
+  for (int j = 0; j < 4; ++j)
+    fwd_bfly_with(r[j], r[j + 4], tw_mul<kTwo>(r[j + 4], z.w4, z.q4, u.u4, u.q4, c), c);
+  for (int j : {0, 1})
+    fwd_bfly_with(r[j], r[j + 2], tw_mul<kTwo>(r[j + 2], z.w2[0], z.q2[0], u.u2, u.q2, c), c);
+  for (int j : {4, 5})
+    fwd_bfly_with(r[j], r[j + 2], tw_mul<kTwo>(r[j + 2], z.w2[1], z.q2[1], u.u2, u.q2, c), c);
+  for (int m = 0; m < 4; ++m) {
+    fwd_bfly_with(r[2 * m], r[2 * m + 1],
+                  tw_mul<kTwo>(r[2 * m + 1], z.w1[m], z.q1[m], u.u1, u.q1, c), c);
+  }
   for (int i = 0; i < 8; ++i) st(a + 8 * i, r[i]);  // left transposed
 }
 
-FWCALC_IFMA void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
-  TailTwiddles z;
-  tail_twiddles(z, t.w, t.wq, ch);
+template <bool kTwo>
+FWCALC_IFMA inline void inv_tail_with(u64* a, const TailTwiddles& z, const TailCoarse& u,
+                                      const Ctx& c) {
   __m512i r[8];
   for (int i = 0; i < 8; ++i) r[i] = ld(a + 8 * i);
-  for (int m = 0; m < 4; ++m) inv_bfly(r[2 * m], r[2 * m + 1], z.w1[m], z.q1[m], c);
-  for (int j : {0, 1}) inv_bfly(r[j], r[j + 2], z.w2[0], z.q2[0], c);
-  for (int j : {4, 5}) inv_bfly(r[j], r[j + 2], z.w2[1], z.q2[1], c);
-  for (int j = 0; j < 4; ++j) inv_bfly(r[j], r[j + 4], z.w4, z.q4, c);
+  for (int m = 0; m < 4; ++m) {
+    r[2 * m + 1] =
+        tw_mul<kTwo>(inv_bfly_sum(r[2 * m], r[2 * m + 1], c), z.w1[m], z.q1[m], u.u1, u.q1, c);
+  }
+  for (int j : {0, 1})
+    r[j + 2] = tw_mul<kTwo>(inv_bfly_sum(r[j], r[j + 2], c), z.w2[0], z.q2[0], u.u2, u.q2, c);
+  for (int j : {4, 5})
+    r[j + 2] = tw_mul<kTwo>(inv_bfly_sum(r[j], r[j + 2], c), z.w2[1], z.q2[1], u.u2, u.q2, c);
+  for (int j = 0; j < 4; ++j)
+    r[j + 4] = tw_mul<kTwo>(inv_bfly_sum(r[j], r[j + 4], c), z.w4, z.q4, u.u4, u.q4, c);
   transpose8(r);
   for (int i = 0; i < 8; ++i) st(a + 8 * i, r[i]);
 }
 
-// t.w[k] = root^bitrev(k) for k < half (half >= 32, root of order 2 half),
-// and the companions.
-FWCALC_IFMA void fill_table(const Table& t, std::size_t half, u64 root, u64 p, const Ctx& c) {
-  t.w[0] = 1;
+FWCALC_IFMA void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  if (!t.tail) {
+    tail_twiddles(z, t.w, t.wq, ch);
+    fwd_tail_with<false>(a, z, TailCoarse{}, c);
+    return;
+  }
+  tail_twiddles(z, t.fw, t.fq, 0);
+  fwd_tail_with<true>(a, z, tail_coarse(t, ch), c);
+}
+
+FWCALC_IFMA void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+  TailTwiddles z;
+  if (!t.tail) {
+    tail_twiddles(z, t.w, t.wq, ch);
+    inv_tail_with<false>(a, z, TailCoarse{}, c);
+    return;
+  }
+  tail_twiddles(z, t.fw, t.fq, 0);
+  inv_tail_with<true>(a, z, tail_coarse(t, ch), c);
+}
+
+// floor(w 2^52 / p) for w < p from mu = floor(2^101 / p) < 2^52: the
+// estimate floor(w mu / 2^49) falls short by at most 2, and the remainder
+// w 2^52 - q p (below 3p < 2^52, so its low 52 bits are all of it) says by
+// how much.
+FWCALC_IFMA inline __m512i companions(__m512i w, const Ctx& c) {
+  const __m512i z = _mm512_setzero_si512(), one = _mm512_set1_epi64(1);
+  const __m512i hi = _mm512_madd52hi_epu64(z, w, c.mu), lo = _mm512_madd52lo_epu64(z, w, c.mu);
+  __m512i q = _mm512_or_si512(_mm512_slli_epi64(hi, 3), _mm512_srli_epi64(lo, 49));
+  const __m512i d = _mm512_madd52lo_epu64(z, q, c.negp);
+  q = _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, c.p), q, one);
+  return _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, c.p2), q, one);
+}
+
+// w[k] = root^bitrev(k) for k < half (half >= 32; root of order 2 half
+// for a transform's table, or any root for the coarse part of a lean one,
+// whose bit reversals are of log2 half bits all the same), and the
+// companions.
+FWCALC_IFMA void fill_table(u64* w, u64* wq, std::size_t half, u64 root, u64 p, const Ctx& c) {
+  w[0] = 1;
   for (std::size_t s = 1; s < half; s *= 2) {
     const u64 step = pow_mod(root, half / (2 * s), p);
     if (s < 8) {
-      for (std::size_t j = 0; j < s; ++j) t.w[s + j] = mul_mod(t.w[j], step, p);
+      for (std::size_t j = 0; j < s; ++j) w[s + j] = mul_mod(w[j], step, p);
       continue;
     }
-    const __m512i w = _mm512_set1_epi64(step), wq = _mm512_set1_epi64(companion(step, p));
+    const __m512i sw = _mm512_set1_epi64(step), sq = _mm512_set1_epi64(companion(step, p));
     for (std::size_t j = 0; j < s; j += 8) {
-      st(t.w + s + j, reduce(mul_shoup(ld(t.w + j), w, wq, c.negp), c.p));
+      st(w + s + j, reduce(mul_shoup(ld(w + j), sw, sq, c.negp), c.p));
     }
   }
-  // floor(w 2^52 / p) from mu = floor(2^101 / p) < 2^52: the estimate
-  // floor(w mu / 2^49) falls short by at most 2, and the remainder
-  // w 2^52 - q p (below 3p < 2^52, so its low 52 bits are all of it) says
-  // by how much.
-  const __m512i mu = _mm512_set1_epi64(static_cast<long long>((dlimb_t{1} << 101) / p));
-  const __m512i twop = _mm512_add_epi64(c.p, c.p), one = _mm512_set1_epi64(1);
-  const __m512i z = _mm512_setzero_si512();
-  for (std::size_t k = 0; k < half; k += 8) {
-    const __m512i w = ld(t.w + k);
-    const __m512i hi = _mm512_madd52hi_epu64(z, w, mu), lo = _mm512_madd52lo_epu64(z, w, mu);
-    __m512i q = _mm512_or_si512(_mm512_slli_epi64(hi, 3), _mm512_srli_epi64(lo, 49));
-    const __m512i d = _mm512_madd52lo_epu64(z, q, c.negp);
-    q = _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, c.p), q, one);
-    q = _mm512_mask_add_epi64(q, _mm512_cmpge_epu64_mask(d, twop), q, one);
-    st(t.wq + k, q);
+  for (std::size_t k = 0; k < half; k += 8) st(wq + k, companions(ld(w + k), c));
+}
+
+// ow, oq = x w mod p, fully reduced, and its companion, lane by lane, for
+// x < 2^52 and w < p with companion wq.
+FWCALC_IFMA inline void twiddle_product(__m512i x, __m512i w, __m512i wq, u64* ow, u64* oq,
+                                        const Ctx& c) {
+  const __m512i v = reduce(mul_shoup(x, w, wq, c.negp), c.p);
+  st(ow, v);
+  st(oq, companions(v, c));
+}
+
+// T[x] for the eight indices xs[0..8) of a lean table, from its parts.
+FWCALC_IFMA inline void lean_entries(const Table& t, const std::size_t* xs, u64* ow, u64* oq,
+                                     const Ctx& c) {
+  alignas(64) u64 fx[8], bw[8], bq[8];
+  const std::size_t mask = (std::size_t{1} << t.shift) - 1;
+  for (int l = 0; l < 8; ++l) {
+    fx[l] = t.fw[xs[l] & mask];
+    bw[l] = t.bw[xs[l] >> t.shift];
+    bq[l] = t.bq[xs[l] >> t.shift];
   }
+  twiddle_product(ld(fx), ld(bw), ld(bq), ow, oq, c);
+}
+
+// The table leaf number k of n points reads (see Table): T[k 2^i + j] =
+// T[k 2^i] T[j] for j < 2^i, the bits of the two indices apart, and the
+// tail's coarse twiddles the same way from the strided fine ones.
+FWCALC_IFMA Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+  if (!t.bw) return t;  // the whole table
+  // Leaves of lean transforms have 2048 or 4096 points: M >= kLeanPoints.
+  const int levels = __builtin_ctzll(n);
+  alignas(64) std::size_t xs[16] = {};
+  alignas(64) u64 cw[16], cq[16];
+  for (int i = 0; i < levels; ++i) xs[i] = k << i;
+  lean_entries(t, xs, cw, cq, c);
+  lean_entries(t, xs + 8, cw + 8, cq + 8, c);
+  u64* lw = t.local;
+  u64* lq = lw + kLocalEntries;
+  u64* tail = lq + kLocalEntries;
+  // Entries 1 to 7 (levels 0 to 2) in one vector; lane 0 is not read.
+  alignas(64) u64 fx[8] = {}, uw[8] = {}, uq[8] = {};
+  for (std::size_t e = 1; e < 8; ++e) {
+    const int i = 63 - __builtin_clzll(e);
+    fx[e] = t.fw[e - (std::size_t{1} << i)];
+    uw[e] = cw[i];
+    uq[e] = cq[i];
+  }
+  twiddle_product(ld(fx), ld(uw), ld(uq), lw, lq, c);
+  for (int i = 3; (std::size_t{1} << i) < n / 8; ++i) {
+    const std::size_t s = std::size_t{1} << i;
+    const __m512i w = _mm512_set1_epi64(static_cast<long long>(cw[i]));
+    const __m512i q = _mm512_set1_epi64(static_cast<long long>(cq[i]));
+    for (std::size_t j = 0; j < s; j += 8)
+      twiddle_product(ld(t.fw + j), w, q, lw + s + j, lq + s + j, c);
+  }
+  for (int l = 0; l < 3; ++l) {
+    const int i = levels - 3 + l;  // T[8 ch], T[16 ch], T[32 ch]: ch = k n / 64 + chunk
+    const __m512i w = _mm512_set1_epi64(static_cast<long long>(cw[i]));
+    const __m512i q = _mm512_set1_epi64(static_cast<long long>(cq[i]));
+    for (std::size_t j = 0; j < n / 64; j += 8) {
+      twiddle_product(ld(t.sw + l * kTailStride + j), w, q, tail + 2 * l * kTailStride + j,
+                      tail + (2 * l + 1) * kTailStride + j, c);
+    }
+  }
+  Table lt = t;
+  lt.w = lw;
+  lt.wq = lq;
+  lt.tail = tail;
+  lt.ch0 = n / 64;
+  k = 1;
+  return lt;
 }
 
 // Forward table to backward table, in place (see the top of the file).
-void flip_table(const Table& t, std::size_t half, u64 p) {
+void flip_table(u64* w, u64* wq, std::size_t half, u64 p) {
   for (std::size_t s = 1; s < half; s *= 2) {
-    std::reverse(t.w + s, t.w + 2 * s);
-    std::reverse(t.wq + s, t.wq + 2 * s);
+    std::reverse(w + s, w + 2 * s);
+    std::reverse(wq + s, wq + 2 * s);
   }
   for (std::size_t k = 1; k < half; ++k) {
-    t.w[k] = p - t.w[k];
-    t.wq[k] = kMask52 - t.wq[k];
+    w[k] = p - w[k];
+    wq[k] = kMask52 - wq[k];
   }
 }
 
@@ -365,6 +538,53 @@ FWCALC_IFMA void load_coefficients(u64* f, std::size_t n, const limb_t* a, std::
   std::fill(f + count, f + n, u64{0});
 }
 
+// Coefficients of an operand eight at a time, from anywhere in it, reduced
+// mod p as load_coefficients does; those from `count` on are zero.
+struct CoefReader {
+  const unsigned char* src;
+  std::size_t bytes, count;
+  __m512i idx, mu;
+};
+
+FWCALC_IFMA CoefReader coef_reader(const limb_t* a, std::size_t bytes, std::size_t count, u64 p) {
+  alignas(64) unsigned char idx_bytes[64];  // as in load_coefficients
+  for (int l = 0; l < 8; ++l) {
+    for (int b = 0; b < 8; ++b)
+      idx_bytes[8 * l + b] = static_cast<unsigned char>(7 * l + (b < 7 ? b : 0));
+  }
+  return {reinterpret_cast<const unsigned char*>(a), bytes, count, _mm512_load_si512(idx_bytes),
+          _mm512_set1_epi64(static_cast<long long>((u64{1} << 56) / p))};
+}
+
+// Coefficients i .. i + 7, below p.
+FWCALC_IFMA inline __m512i coefs8(const CoefReader& cr, std::size_t i, const Ctx& c) {
+  if (i >= cr.count) return _mm512_setzero_si512();
+  if (i + 8 <= cr.count && kCoefBytes * i + 64 <= cr.bytes) {
+    const __m512i x = _mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, cr.idx,
+                                                    _mm512_loadu_si512(cr.src + kCoefBytes * i));
+    const __m512i mask = _mm512_set1_epi64(kMask52), z = _mm512_setzero_si512();
+    const __m512i q = _mm512_madd52hi_epu64(z, _mm512_srli_epi64(x, 4), cr.mu);
+    const __m512i r = _mm512_madd52lo_epu64(_mm512_and_si512(x, mask), q, c.negp);
+    return reduce(_mm512_and_si512(r, mask), c.p);
+  }
+  alignas(64) u64 v[8];
+  for (std::size_t l = 0; l < 8; ++l) {
+    v[l] = i + l < cr.count ? coefficient(cr.src, cr.bytes, i + l) % c.prime : 0;
+  }
+  return ld(v);
+}
+
+// g[0..h) = half `which` of the first level of a transform of 2h points of
+// the coefficients: their sum (which = 0) or difference (1) with those h
+// on, the level's twiddle being 1; below 2p.
+FWCALC_IFMA void first_level_half(u64* g, std::size_t h, std::size_t which, const CoefReader& cr,
+                                  const Ctx& c) {
+  for (std::size_t j = 0; j < h; j += 8) {
+    const __m512i x = coefs8(cr, j, c), y = coefs8(cr, h + j, c);
+    st(g + j, which == 0 ? _mm512_add_epi64(x, y) : _mm512_add_epi64(_mm512_sub_epi64(x, y), c.p));
+  }
+}
+
 // x y / 2^52 mod p, fully reduced, for x < 2^52 and y < p (so that
 // x y < 2^52 p): m p agrees with x y in the low 52 bits, and
 // (x y - m p) / 2^52 = hi - mh lies in (-p, p).
@@ -376,10 +596,11 @@ FWCALC_IFMA inline __m512i mont_mul(__m512i x, __m512i y, __m512i pinv, const Ct
   return reduce(_mm512_add_epi64(_mm512_sub_epi64(hi, mh), c.p), c.p);
 }
 
-// f = f g / n mod p, by a Montgomery product (which divides by 2^52) and a
-// product with 2^52 / n.
-FWCALC_IFMA void pointwise(u64* f, const u64* g, std::size_t n, u64 p, const Ctx& c) {
-  const u64 scale = mul_mod(pow_mod(2, 52, p), inv_mod(n % p, p), p);
+// f = f g / N mod p for n points (of a transform of N), by a Montgomery
+// product (which divides by 2^52) and a product with 2^52 / N.
+FWCALC_IFMA void pointwise(u64* f, const u64* g, std::size_t n, std::size_t N, u64 p,
+                           const Ctx& c) {
+  const u64 scale = mul_mod(pow_mod(2, 52, p), inv_mod(N % p, p), p);
   const __m512i sc = _mm512_set1_epi64(scale), scq = _mm512_set1_epi64(companion(scale, p));
   const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
   for (std::size_t j = 0; j < n; j += 8) {
@@ -433,6 +654,29 @@ FWCALC_IFMA void fwd_radix3(u64* f, std::size_t M, std::size_t valid, u64 root, 
   }
 }
 
+// Block r alone of that step, g[0..M), straight from the coefficients: a
+// piece of the second operand's transform (lean transforms).
+FWCALC_IFMA void fwd_radix3_block(u64* g, std::size_t M, int r, const CoefReader& cr, u64 root,
+                                  const Ctx& c) {
+  const u64 p = c.prime, omega = pow_mod(root, M, p);
+  const __m512i om = _mm512_set1_epi64(omega), omq = _mm512_set1_epi64(companion(omega, p));
+  const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
+  TwistPowers tw = twist_powers(root, static_cast<u64>(r), p);
+  std::size_t j = 0;
+  for (; j < M && j < cr.count; j += 8) {
+    const __m512i x0 = coefs8(cr, j, c), x1 = coefs8(cr, M + j, c), x2 = coefs8(cr, 2 * M + j, c);
+    if (r == 0) {
+      st(g + j, add_mod(add_mod(x0, x1, c.p), x2, c.p));
+      continue;
+    }
+    const __m512i t = reduce(mul_shoup(sub_mod(x1, x2, c.p), om, omq, c.negp), c.p);
+    const __m512i y =
+        r == 1 ? add_mod(sub_mod(x0, x2, c.p), t, c.p) : sub_mod(sub_mod(x0, x1, c.p), t, c.p);
+    st(g + j, mont_mul(y, next(tw, c), pinv, c));
+  }
+  std::fill(g + j, g + M, u64{0});  // all three thirds are zero from here
+}
+
 // Its inverse, but for the factor 3 (which the pointwise product divides
 // out): untwist, then x_s = sum_r omega^(-rs) y_r. Values in below 2p
 // (from the backward transforms), out below p.
@@ -480,13 +724,17 @@ struct IfmaPasses {
   static void fwd_radix3(u64* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
     detail::fwd_radix3(a, M, valid, root, c.prime, c);
   }
+  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+    return detail::leaf_table(n, k, t, c);
+  }
 };
 using Shape = TransformShape<IfmaPasses>;
 
 FWCALC_IFMA Ctx make_ctx(u64 p) {
   return {_mm512_set1_epi64(static_cast<long long>(p)),
           _mm512_set1_epi64(static_cast<long long>((u64{1} << 52) - p)),
-          _mm512_set1_epi64(static_cast<long long>(2 * p)), p};
+          _mm512_set1_epi64(static_cast<long long>(2 * p)),
+          _mm512_set1_epi64(static_cast<long long>((dlimb_t{1} << 101) / p)), p};
 }
 
 // park_residues of ntt_common.h, eight residues to a masked store.
@@ -556,27 +804,112 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
   }
 }
 
-// The root of order N mod kPrime[i], and the table of the power-of-two
-// transforms (of root^3 for 3 2^k points).
-FWCALC_IFMA u64 prime_setup(int i, std::size_t N, std::size_t M, const Table& t, const Ctx& c) {
+// A prime's tables for the forward and the backward transforms: the same
+// words for a whole table (flipped between the two), apart for lean ones.
+struct Tables {
+  Table fwd, inv;
+  u64* whole;  // the whole table, to flip; null for lean ones
+};
+
+// The lean tables in store[0..table_words), for power-of-two transforms
+// of M points with root rm (of order M).
+FWCALC_IFMA void lean_tables(Tables& tb, u64* store, std::size_t M, u64 rm, const Ctx& c) {
+  const u64 p = c.prime;
+  const std::size_t P = fine_points(M), H = coarse_points(M);
+  const u64 fine_root = pow_mod(rm, H, p);  // of order 2P: T[j] = fine_root^bitrev(j)
+  u64* local = store + 4 * P + 4 * H;
+  u64* strided = local + kLocalWords;
+  for (int d = 0; d < 2; ++d) {
+    Table& t = d == 0 ? tb.fwd : tb.inv;
+    u64* fw = store + 2 * d * P;
+    u64* bw = store + 4 * P + 2 * d * H;
+    u64* sw = strided + d * kStridedWords;
+    fill_table(fw, fw + P, P, d == 0 ? fine_root : inv_mod(fine_root, p), p, c);
+    fill_table(bw, bw + H, H, d == 0 ? rm : inv_mod(rm, p), p, c);
+    t = Table{nullptr,
+              nullptr,
+              nullptr,
+              0,
+              fw,
+              fw + P,
+              bw,
+              bw + H,
+              static_cast<unsigned>(__builtin_ctzll(P)),
+              sw,
+              sw + 3 * kTailStride,
+              local};
+    for (std::size_t l = 0; l < 3; ++l) {
+      for (std::size_t j = 0; j < kTailStride; j += 8) {
+        alignas(64) std::size_t xs[8];
+        for (std::size_t e = 0; e < 8; ++e) xs[e] = (std::size_t{8} << l) * (j + e);
+        lean_entries(t, xs, sw + l * kTailStride + j, sw + (3 + l) * kTailStride + j, c);
+      }
+    }
+    t.w = t.fw;  // the passes above the leaves read T[k] for k < M / kLeaf <= P
+    t.wq = t.fq;
+  }
+  tb.whole = nullptr;
+}
+
+// The root of order N mod kPrime[i], and the tables of the power-of-two
+// transforms (of root^3 for 3 2^k points) in store[0..table_words(pl)).
+FWCALC_IFMA u64 prime_setup(int i, const Plan& pl, u64* store, Tables& tb, const Ctx& c) {
   const u64 p = kPrime[i];
+  const std::size_t N = pl.N, M = pl.M;
   const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);
-  fill_table(t, M / 2, N != M ? pow_mod(root, 3, p) : root, p, c);
+  const u64 rm = N != M ? pow_mod(root, 3, p) : root;
+  if (lean(pl)) {
+    lean_tables(tb, store, M, rm, c);
+  } else {
+    fill_table(store, store + M / 2, M / 2, rm, p, c);
+    tb.fwd = Table{store,   store + M / 2, nullptr, 0,       nullptr, nullptr,
+                   nullptr, nullptr,       0,       nullptr, nullptr, nullptr};
+    tb.inv = tb.fwd;
+    tb.whole = store;
+  }
   return root;
+}
+
+// The backward tables from here on.
+void to_inverse(Tables& tb, std::size_t M, u64 p) {
+  if (tb.whole) flip_table(tb.whole, tb.whole + M / 2, M / 2, p);
 }
 
 FWCALC_IFMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
                                   Scratch work) {
   const std::size_t N = pl.N, M = pl.M;
   const std::size_t skip = align_scratch(work);
-  const Table t{work.take(M / 2), work.take(M / 2)};
+  u64* store = work.take(table_words(pl));
   work.take(7 - skip);
   for (int i = 0; i < 3; ++i) {
     const Ctx c = make_ctx(kPrime[i]);
-    const u64 root = prime_setup(i, N, M, t, c);
+    Tables tb;
+    const u64 root = prime_setup(i, pl, store, tb, c);
     u64* g = out + i * N;
     load_coefficients(g, N, b, 8 * bn, pl.cb, kPrime[i], c);
-    Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+    Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
+  }
+}
+
+// f = f times the transform of b's coefficients, made a piece at a time in
+// g (piece_points(pl) words): lean transforms.
+FWCALC_IFMA void multiply_by_pieces(u64* f, u64* g, const Plan& pl, const limb_t* b, std::size_t bn,
+                                    u64 root, const Table& t, const Ctx& c) {
+  const std::size_t N = pl.N, M = pl.M;
+  const CoefReader cr = coef_reader(b, 8 * bn, pl.cb, c.prime);
+  if (N == M) {
+    const std::size_t h = N / 2;
+    for (std::size_t which = 0; which < 2; ++which) {
+      first_level_half(g, h, which, cr, c);
+      Shape::forward(g, h, which, t, c);  // block `which` of the second level
+      pointwise(f + which * h, g, h, N, c.prime, c);
+    }
+    return;
+  }
+  for (int r = 0; r < 3; ++r) {
+    fwd_radix3_block(g, M, r, cr, root, c);
+    Shape::forward(g, M, 0, t, c);
+    pointwise(f + r * M, g, M, N, c.prime, c);
   }
 }
 
@@ -592,8 +925,8 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
   bn = std::min(bn, rn);
   const std::size_t skip = align_scratch(work);
   u64* f = work.take(N);
-  u64* g = prepared ? nullptr : work.take(N);
-  const Table t{work.take(M / 2), work.take(M / 2)};
+  u64* g = prepared ? nullptr : work.take(piece_points(pl));
+  u64* store = work.take(table_words(pl));
   u64* r1 = work.take(c8);
   work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
   u64 last = 0;
@@ -601,17 +934,21 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
   for (int i = 0; i < 3; ++i) {
     const u64 p = kPrime[i];
     const Ctx c = make_ctx(p);
-    const u64 root = prime_setup(i, N, M, t, c);
+    Tables tb;
+    const u64 root = prime_setup(i, pl, store, tb, c);
     load_coefficients(f, N, a, 8 * an, pl.ca, p, c);
-    Shape::transform(f, N, M, round8(pl.ca), root, t, c);
-    const u64* h = square ? f : prepared ? prepared + i * N : g;
-    if (!square && !prepared) {
+    Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
+    if (square || prepared) {
+      pointwise(f, square ? f : prepared + i * N, N, N, p, c);
+    } else if (lean(pl)) {
+      multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
+    } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
-      Shape::transform(g, N, M, round8(pl.cb), root, t, c);
+      Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
+      pointwise(f, g, N, N, p, c);
     }
-    pointwise(f, h, N, p, c);
-    flip_table(t, M / 2, p);
-    Shape::inverse_all(f, N, M, t, c);
+    to_inverse(tb, M, p);
+    Shape::inverse_all(f, N, M, tb.inv, c);
     if (three) inv_radix3(f, M, root, p, c);
     u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
     for (std::size_t k = 0; k < c8; k += 8) st(keep + k, reduce(ld(f + k), c.p));
