@@ -107,9 +107,17 @@ inline std::size_t coarse_points(std::size_t M) { return M / 2 / fine_points(M);
 // Words a path may use beside the two parts (forward and backward, value
 // and companion each): its leaf's own table and the tail's pieces.
 constexpr std::size_t kLeanExtraWords = 5120;
-// The words of the twiddle tables.
+// A path may instead keep the part of the table its radix-4 and radix-2
+// passes read, T[k] for k < M / 16 (M / 8 words: the IFMA path, whose
+// passes stop at blocks of 16 points, the last three levels being its
+// tail), and make only the tail's coarse twiddles per leaf, with
+// kPrefixExtraWords more for those.
+constexpr std::size_t kPrefixExtraWords = 1024;
+// The words of the twiddle tables: what either path needs.
 inline std::size_t table_words(const Plan& pl) {
-  return lean(pl) ? 4 * fine_points(pl.M) + 4 * coarse_points(pl.M) + kLeanExtraWords : pl.M;
+  if (!lean(pl)) return pl.M;
+  return std::max(pl.M / 8 + kPrefixExtraWords,
+                  4 * fine_points(pl.M) + 4 * coarse_points(pl.M) + kLeanExtraWords);
 }
 // Points of the second operand's transform held at once.
 inline std::size_t piece_points(const Plan& pl) {

@@ -170,30 +170,30 @@ FWCALC_IFMA inline __m512i load_or_zero(const u64* a, std::size_t i, std::size_t
 
 // A table as the passes read it: w[k] = T[k] = root^bitrev(k) and its
 // companion wq[k], for the k they ask for. Lean tables (ntt_common.h) keep
-// the two parts instead, and a leaf's passes read the table made for it,
-// whose tail takes its twiddles as fine times coarse: T[8 ch + g] =
-// T[8 ch] T[g] (and the same at 16 ch and 32 ch), the fine ones those of
-// chunk 0, the coarse ones per chunk in `tail`.
+// T[k] for k < M / 16 only, all the radix-4 and radix-2 passes read (they
+// stop at blocks of 16 points), and a leaf's tail takes its twiddles as
+// fine times coarse: T[8 ch + g] = T[8 ch] T[g] (and the same at 16 ch and
+// 32 ch), the fine ones those of chunk 0, the coarse ones made for each
+// leaf in `tail`, from the kept part and T[h M / 16] (h < 8).
 struct Table {
   const u64* w;
   const u64* wq;
   // Lean tables only (null otherwise).
   const u64* tail;     // tail[l S + i] for chunk ch0 + i: T[8 ch], T[16 ch], T[32 ch] (l = 0, 2, 4)
   std::size_t ch0;     //   and their companions (l = 1, 3, 5), S = kTailStride
-  const u64 *fw, *fq;  // the fine part, T[j] for j < P
-  const u64 *bw, *bq;  // the coarse part, T[h P] for h < (M / 2) / P
-  unsigned shift;      // log2 P
-  const u64 *sw, *sq;  // sw[l kTailStride + c] = T[(8 << l) c] for c < kLeaf / 64
-  u64* local;          // room for a leaf's own table (kLocalWords)
+  const u64 *bw, *bq;  // T[h M / 16] for h < 8
+  unsigned shift;      // log2(M / 16)
+  const u64* sw;       // sw[l kTailStride + c] = T[(8 << l) c] for c < kLeaf / 64
+  u64* local;          // room for a leaf's tail (kLocalWords)
 };
 
-// Chunks of a leaf, and the leaf's own table: T[k 2^i + j] for the levels
-// the radix-4 and radix-2 passes do (2^i < n / 8), at index 2^i + j.
+// Chunks of a leaf, and the words of the lean tables beside the kept part:
+// the parts at h M / 16 for both directions, the strided fine twiddles
+// (made again for each direction) and a leaf's tail.
 constexpr std::size_t kTailStride = kLeaf / 64;
-constexpr std::size_t kLocalEntries = kLeaf / 8;
-constexpr std::size_t kLocalWords = 2 * kLocalEntries + 6 * kTailStride;
-constexpr std::size_t kStridedWords = 2 * 3 * kTailStride;  // per direction
-static_assert(kLocalWords + 2 * kStridedWords <= kLeanExtraWords);
+constexpr std::size_t kLocalWords = 6 * kTailStride;
+constexpr std::size_t kStridedWords = 6 * kTailStride;
+static_assert(32 + kStridedWords + kLocalWords <= kPrefixExtraWords);
 
 // Block of 2 len points at a, one level, twiddle number k.
 FWCALC_IFMA void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
@@ -378,7 +378,7 @@ FWCALC_IFMA void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) 
     fwd_tail_with<false>(a, z, TailCoarse{}, c);
     return;
   }
-  tail_twiddles(z, t.fw, t.fq, 0);
+  tail_twiddles(z, t.w, t.wq, 0);
   fwd_tail_with<true>(a, z, tail_coarse(t, ch), c);
 }
 
@@ -389,7 +389,7 @@ FWCALC_IFMA void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) 
     inv_tail_with<false>(a, z, TailCoarse{}, c);
     return;
   }
-  tail_twiddles(z, t.fw, t.fq, 0);
+  tail_twiddles(z, t.w, t.wq, 0);
   inv_tail_with<true>(a, z, tail_coarse(t, ch), c);
 }
 
@@ -435,65 +435,44 @@ FWCALC_IFMA inline void twiddle_product(__m512i x, __m512i w, __m512i wq, u64* o
   st(oq, companions(v, c));
 }
 
-// T[x] for the eight indices xs[0..8) of a lean table, from its parts.
+// T[x] for the eight indices xs[0..8) (x < M / 2) of a lean table:
+// T[x & ~(M / 16 - 1)] T[x & (M / 16 - 1)], the bits of the two apart.
 FWCALC_IFMA inline void lean_entries(const Table& t, const std::size_t* xs, u64* ow, u64* oq,
                                      const Ctx& c) {
   alignas(64) u64 fx[8], bw[8], bq[8];
   const std::size_t mask = (std::size_t{1} << t.shift) - 1;
   for (int l = 0; l < 8; ++l) {
-    fx[l] = t.fw[xs[l] & mask];
+    fx[l] = t.w[xs[l] & mask];
     bw[l] = t.bw[xs[l] >> t.shift];
     bq[l] = t.bq[xs[l] >> t.shift];
   }
   twiddle_product(ld(fx), ld(bw), ld(bq), ow, oq, c);
 }
 
-// The table leaf number k of n points reads (see Table): T[k 2^i + j] =
-// T[k 2^i] T[j] for j < 2^i, the bits of the two indices apart, and the
-// tail's coarse twiddles the same way from the strided fine ones.
+// The table leaf number k of n points reads (see Table): the kept part as
+// it is, and the tail's coarse twiddles for its chunks, T[8 ch] =
+// T[k n / 8] T[8 c] for chunk ch = k n / 64 + c (and the same at 16 ch and
+// 32 ch), the bits of the two indices apart.
 FWCALC_IFMA Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
   if (!t.bw) return t;  // the whole table
   // Leaves of lean transforms have 2048 or 4096 points: M >= kLeanPoints.
   const int levels = __builtin_ctzll(n);
-  alignas(64) std::size_t xs[16] = {};
-  alignas(64) u64 cw[16], cq[16];
-  for (int i = 0; i < levels; ++i) xs[i] = k << i;
+  alignas(64) std::size_t xs[8] = {};
+  alignas(64) u64 cw[8], cq[8];
+  for (int l = 0; l < 3; ++l) xs[l] = k << (levels - 3 + l);
   lean_entries(t, xs, cw, cq, c);
-  lean_entries(t, xs + 8, cw + 8, cq + 8, c);
-  u64* lw = t.local;
-  u64* lq = lw + kLocalEntries;
-  u64* tail = lq + kLocalEntries;
-  // Entries 1 to 7 (levels 0 to 2) in one vector; lane 0 is not read.
-  alignas(64) u64 fx[8] = {}, uw[8] = {}, uq[8] = {};
-  for (std::size_t e = 1; e < 8; ++e) {
-    const int i = 63 - __builtin_clzll(e);
-    fx[e] = t.fw[e - (std::size_t{1} << i)];
-    uw[e] = cw[i];
-    uq[e] = cq[i];
-  }
-  twiddle_product(ld(fx), ld(uw), ld(uq), lw, lq, c);
-  for (int i = 3; (std::size_t{1} << i) < n / 8; ++i) {
-    const std::size_t s = std::size_t{1} << i;
-    const __m512i w = _mm512_set1_epi64(static_cast<long long>(cw[i]));
-    const __m512i q = _mm512_set1_epi64(static_cast<long long>(cq[i]));
-    for (std::size_t j = 0; j < s; j += 8)
-      twiddle_product(ld(t.fw + j), w, q, lw + s + j, lq + s + j, c);
-  }
+  u64* tail = t.local;
   for (int l = 0; l < 3; ++l) {
-    const int i = levels - 3 + l;  // T[8 ch], T[16 ch], T[32 ch]: ch = k n / 64 + chunk
-    const __m512i w = _mm512_set1_epi64(static_cast<long long>(cw[i]));
-    const __m512i q = _mm512_set1_epi64(static_cast<long long>(cq[i]));
+    const __m512i w = _mm512_set1_epi64(static_cast<long long>(cw[l]));
+    const __m512i q = _mm512_set1_epi64(static_cast<long long>(cq[l]));
     for (std::size_t j = 0; j < n / 64; j += 8) {
       twiddle_product(ld(t.sw + l * kTailStride + j), w, q, tail + 2 * l * kTailStride + j,
                       tail + (2 * l + 1) * kTailStride + j, c);
     }
   }
   Table lt = t;
-  lt.w = lw;
-  lt.wq = lq;
   lt.tail = tail;
-  lt.ch0 = n / 64;
-  k = 1;
+  lt.ch0 = k * (n / 64);
   return lt;
 }
 
@@ -805,50 +784,25 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
 }
 
 // A prime's tables for the forward and the backward transforms: the same
-// words for a whole table (flipped between the two), apart for lean ones.
+// words (flipped between the two), but for the lean ones' few entries at
+// h M / 16, kept for both.
 struct Tables {
   Table fwd, inv;
-  u64* whole;  // the whole table, to flip; null for lean ones
+  u64* whole;        // the whole table, or the kept part of a lean one
+  std::size_t half;  // its length
+  u64* strided;
 };
 
-// The lean tables in store[0..table_words), for power-of-two transforms
-// of M points with root rm (of order M).
-FWCALC_IFMA void lean_tables(Tables& tb, u64* store, std::size_t M, u64 rm, const Ctx& c) {
-  const u64 p = c.prime;
-  const std::size_t P = fine_points(M), H = coarse_points(M);
-  const u64 fine_root = pow_mod(rm, H, p);  // of order 2P: T[j] = fine_root^bitrev(j)
-  u64* local = store + 4 * P + 4 * H;
-  u64* strided = local + kLocalWords;
-  for (int d = 0; d < 2; ++d) {
-    Table& t = d == 0 ? tb.fwd : tb.inv;
-    u64* fw = store + 2 * d * P;
-    u64* bw = store + 4 * P + 2 * d * H;
-    u64* sw = strided + d * kStridedWords;
-    fill_table(fw, fw + P, P, d == 0 ? fine_root : inv_mod(fine_root, p), p, c);
-    fill_table(bw, bw + H, H, d == 0 ? rm : inv_mod(rm, p), p, c);
-    t = Table{nullptr,
-              nullptr,
-              nullptr,
-              0,
-              fw,
-              fw + P,
-              bw,
-              bw + H,
-              static_cast<unsigned>(__builtin_ctzll(P)),
-              sw,
-              sw + 3 * kTailStride,
-              local};
-    for (std::size_t l = 0; l < 3; ++l) {
-      for (std::size_t j = 0; j < kTailStride; j += 8) {
-        alignas(64) std::size_t xs[8];
-        for (std::size_t e = 0; e < 8; ++e) xs[e] = (std::size_t{8} << l) * (j + e);
-        lean_entries(t, xs, sw + l * kTailStride + j, sw + (3 + l) * kTailStride + j, c);
-      }
+// The strided fine twiddles of a lean table, in the direction it is in.
+FWCALC_IFMA void make_strided(const Table& t, u64* sw, const Ctx& c) {
+  for (std::size_t l = 0; l < 3; ++l) {
+    for (std::size_t j = 0; j < kTailStride; j += 8) {
+      alignas(64) std::size_t xs[8];
+      alignas(64) u64 unused[8];  // the companions: the fine factor needs none
+      for (std::size_t e = 0; e < 8; ++e) xs[e] = (std::size_t{8} << l) * (j + e);
+      lean_entries(t, xs, sw + l * kTailStride + j, unused, c);
     }
-    t.w = t.fw;  // the passes above the leaves read T[k] for k < M / kLeaf <= P
-    t.wq = t.fq;
   }
-  tb.whole = nullptr;
 }
 
 // The root of order N mod kPrime[i], and the tables of the power-of-two
@@ -858,21 +812,35 @@ FWCALC_IFMA u64 prime_setup(int i, const Plan& pl, u64* store, Tables& tb, const
   const std::size_t N = pl.N, M = pl.M;
   const u64 root = pow_mod(kGenerator[i], (p - 1) / N, p);
   const u64 rm = N != M ? pow_mod(root, 3, p) : root;
-  if (lean(pl)) {
-    lean_tables(tb, store, M, rm, c);
-  } else {
+  tb.whole = store;
+  if (!lean(pl)) {
+    tb.half = M / 2;
     fill_table(store, store + M / 2, M / 2, rm, p, c);
-    tb.fwd = Table{store,   store + M / 2, nullptr, 0,       nullptr, nullptr,
-                   nullptr, nullptr,       0,       nullptr, nullptr, nullptr};
+    tb.fwd = Table{store, store + M / 2, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr};
     tb.inv = tb.fwd;
-    tb.whole = store;
+    return root;
   }
+  // T[k] for k < M / 16 is the table of M / 8 points, of root rm^8.
+  const std::size_t Q = M / 16;
+  tb.half = Q;
+  fill_table(store, store + Q, Q, pow_mod(rm, 8, p), p, c);
+  u64* bf = store + 2 * Q;
+  u64* bi = bf + 16;
+  fill_table(bf, bf + 8, 8, rm, p, c);  // T[h Q]: log2 8 bits reversed, of rm
+  fill_table(bi, bi + 8, 8, inv_mod(rm, p), p, c);
+  tb.strided = bi + 16;
+  u64* local = tb.strided + kStridedWords;
+  const auto shift = static_cast<unsigned>(__builtin_ctzll(Q));
+  tb.fwd = Table{store, store + Q, nullptr, 0, bf, bf + 8, shift, tb.strided, local};
+  tb.inv = Table{store, store + Q, nullptr, 0, bi, bi + 8, shift, tb.strided, local};
+  make_strided(tb.fwd, tb.strided, c);
   return root;
 }
 
 // The backward tables from here on.
-void to_inverse(Tables& tb, std::size_t M, u64 p) {
-  if (tb.whole) flip_table(tb.whole, tb.whole + M / 2, M / 2, p);
+FWCALC_IFMA void to_inverse(Tables& tb, u64 p, const Ctx& c) {
+  flip_table(tb.whole, tb.whole + tb.half, tb.half, p);
+  if (tb.inv.bw) make_strided(tb.inv, tb.strided, c);
 }
 
 FWCALC_IFMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
@@ -947,7 +915,7 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
       Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
       pointwise(f, g, N, N, p, c);
     }
-    to_inverse(tb, M, p);
+    to_inverse(tb, p, c);
     Shape::inverse_all(f, N, M, tb.inv, c);
     if (three) inv_radix3(f, M, root, p, c);
     u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
