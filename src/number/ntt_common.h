@@ -124,10 +124,19 @@ inline std::size_t piece_points(const Plan& pl) {
   return !lean(pl) ? pl.N : pl.N == pl.M ? pl.N / 2 : pl.M;
 }
 
+// Whether the second operand's transform is made whole, in its buffer and
+// the second prime's residues' after it, for prime i: always unless lean;
+// for the first two primes, before those residues are written, when the
+// two buffers hold N points (products of more than half their transform's
+// coefficients, the whole ones above all).
+inline bool whole_b(const Plan& pl, int i) {
+  return !lean(pl) || (i < 2 && piece_points(pl) + round8(pl.cr) >= pl.N);
+}
+
 // The scratch of a convolution on either path: the first operand's
-// transform buffer, the second's (none when it comes transformed
-// already), the twiddle tables, the second prime's residues, and 7 words
-// to align the rest to 64 bytes.
+// transform buffer, the twiddle tables, the second operand's (none when it
+// comes transformed already), the second prime's residues, and 7 words to
+// align the rest to 64 bytes.
 inline std::size_t convolve_work_size(const Plan& pl, bool prepared = false) {
   return pl.N + (prepared ? 0 : piece_points(pl)) + table_words(pl) + round8(pl.cr) + 7;
 }

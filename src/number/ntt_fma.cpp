@@ -884,10 +884,10 @@ FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const li
   const std::size_t skip = align_scratch(work);
   u64* fu = work.take(N);
   auto* f = reinterpret_cast<double*>(fu);
-  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(piece_points(pl)));
   auto* store = reinterpret_cast<double*>(work.take(table_words(pl)));
-  u64* r1 = work.take(c8);
-  work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
+  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(piece_points(pl)));
+  u64* r1 = work.take(c8);  // right after g: see whole_b
+  work.take(7 - skip);      // the rest of the allowance: the size is exact wherever the block lies
   u64 last = 0;
   const bool three = N != M;
   for (int i = 0; i < 3; ++i) {
@@ -898,7 +898,7 @@ FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const li
     Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
     if (square || prepared) {
       pointwise(f, square ? f : reinterpret_cast<const double*>(prepared + i * N), N, c);
-    } else if (lean(pl)) {
+    } else if (!whole_b(pl, i)) {
       multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
     } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, c);

@@ -893,10 +893,10 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
   bn = std::min(bn, rn);
   const std::size_t skip = align_scratch(work);
   u64* f = work.take(N);
-  u64* g = prepared ? nullptr : work.take(piece_points(pl));
   u64* store = work.take(table_words(pl));
-  u64* r1 = work.take(c8);
-  work.take(7 - skip);  // the rest of the allowance: the size is exact wherever the block lies
+  u64* g = prepared ? nullptr : work.take(piece_points(pl));
+  u64* r1 = work.take(c8);  // right after g: see whole_b
+  work.take(7 - skip);      // the rest of the allowance: the size is exact wherever the block lies
   u64 last = 0;
   const bool three = N != M;
   for (int i = 0; i < 3; ++i) {
@@ -908,7 +908,7 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
     Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
     if (square || prepared) {
       pointwise(f, square ? f : prepared + i * N, N, N, p, c);
-    } else if (lean(pl)) {
+    } else if (!whole_b(pl, i)) {
       multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
     } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
