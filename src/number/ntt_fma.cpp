@@ -628,16 +628,19 @@ FWCALC_FMA void fwd_radix3(double* f, std::size_t M, std::size_t valid, u64 root
 }
 
 // Block r alone of that step, g[0..M), straight from the coefficients: a
-// piece of the second operand's transform (lean transforms).
-FWCALC_FMA void fwd_radix3_block(double* g, std::size_t M, int r, const CoefReader& cr, u64 root,
-                                 const Ctx& c) {
+// piece of the second operand's transform (lean transforms). The first
+// third comes from x0 when it is given (those coefficients reduced, by
+// load_coefficients) rather than from the operand again.
+FWCALC_FMA void fwd_radix3_block(double* g, std::size_t M, int r, const CoefReader& cr,
+                                 const double* x0s, u64 root, const Ctx& c) {
   const u64 p = c.prime, omega = pow_mod(root, M, p);
   const vd om = bcast(static_cast<double>(omega));
   const vd omp = bcast(static_cast<double>(omega) / static_cast<double>(p));
   TwistPowers tw = twist_powers(root, static_cast<u64>(r), p);
   std::size_t j = 0;
   for (; j < M && j < cr.count; j += 4) {
-    const vd x0 = coefs4(cr, j, c), x1 = coefs4(cr, M + j, c), x2 = coefs4(cr, 2 * M + j, c);
+    const vd x0 = x0s ? ld(x0s + j) : coefs4(cr, j, c);
+    const vd x1 = coefs4(cr, M + j, c), x2 = coefs4(cr, 2 * M + j, c);
     if (r == 0) {
       st(g + j, _mm256_add_pd(_mm256_add_pd(x0, x1), x2));
       continue;
@@ -850,9 +853,12 @@ FWCALC_FMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std:
 }
 
 // f = f times the transform of b's coefficients, made a piece at a time in
-// g (piece_points(pl) words): lean transforms.
-FWCALC_FMA void multiply_by_pieces(double* f, double* g, const Plan& pl, const limb_t* b,
-                                   std::size_t bn, u64 root, const Table& t, const Ctx& c) {
+// g (piece_points(pl) words): lean transforms. `spare` words after g are
+// free (the second prime's residues' room, before it holds them): where
+// they hold the first third of the coefficients, the thirds read it there.
+FWCALC_FMA void multiply_by_pieces(double* f, double* g, std::size_t spare, const Plan& pl,
+                                   const limb_t* b, std::size_t bn, u64 root, const Table& t,
+                                   const Ctx& c) {
   const std::size_t N = pl.N, M = pl.M;
   const CoefReader cr{reinterpret_cast<const unsigned char*>(b), 8 * bn, pl.cb};
   if (N == M) {
@@ -864,8 +870,13 @@ FWCALC_FMA void multiply_by_pieces(double* f, double* g, const Plan& pl, const l
     }
     return;
   }
+  const double* x0s = nullptr;
+  if (spare >= M) {
+    load_coefficients(g + M, M, b, 8 * bn, std::min(pl.cb, M), c);
+    x0s = g + M;
+  }
   for (int r = 0; r < 3; ++r) {
-    fwd_radix3_block(g, M, r, cr, root, c);
+    fwd_radix3_block(g, M, r, cr, x0s, root, c);
     Shape::forward(g, M, 0, t, c);
     pointwise(f + r * M, g, M, c);
   }
@@ -899,7 +910,7 @@ FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const li
     if (square || prepared) {
       pointwise(f, square ? f : reinterpret_cast<const double*>(prepared + i * N), N, c);
     } else if (!whole_b(pl, i)) {
-      multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
+      multiply_by_pieces(f, g, i < 2 ? c8 : 0, pl, b, bn, root, tb.fwd, c);
     } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, c);
       Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);

@@ -634,16 +634,19 @@ FWCALC_IFMA void fwd_radix3(u64* f, std::size_t M, std::size_t valid, u64 root, 
 }
 
 // Block r alone of that step, g[0..M), straight from the coefficients: a
-// piece of the second operand's transform (lean transforms).
-FWCALC_IFMA void fwd_radix3_block(u64* g, std::size_t M, int r, const CoefReader& cr, u64 root,
-                                  const Ctx& c) {
+// piece of the second operand's transform (lean transforms). The first
+// third comes from x0 when it is given (those coefficients reduced, by
+// load_coefficients) rather than from the operand again.
+FWCALC_IFMA void fwd_radix3_block(u64* g, std::size_t M, int r, const CoefReader& cr,
+                                  const u64* x0s, u64 root, const Ctx& c) {
   const u64 p = c.prime, omega = pow_mod(root, M, p);
   const __m512i om = _mm512_set1_epi64(omega), omq = _mm512_set1_epi64(companion(omega, p));
   const __m512i pinv = _mm512_set1_epi64(inverse_mod_2_52(p));
   TwistPowers tw = twist_powers(root, static_cast<u64>(r), p);
   std::size_t j = 0;
   for (; j < M && j < cr.count; j += 8) {
-    const __m512i x0 = coefs8(cr, j, c), x1 = coefs8(cr, M + j, c), x2 = coefs8(cr, 2 * M + j, c);
+    const __m512i x0 = x0s ? ld(x0s + j) : coefs8(cr, j, c);
+    const __m512i x1 = coefs8(cr, M + j, c), x2 = coefs8(cr, 2 * M + j, c);
     if (r == 0) {
       st(g + j, add_mod(add_mod(x0, x1, c.p), x2, c.p));
       continue;
@@ -860,9 +863,12 @@ FWCALC_IFMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std
 }
 
 // f = f times the transform of b's coefficients, made a piece at a time in
-// g (piece_points(pl) words): lean transforms.
-FWCALC_IFMA void multiply_by_pieces(u64* f, u64* g, const Plan& pl, const limb_t* b, std::size_t bn,
-                                    u64 root, const Table& t, const Ctx& c) {
+// g (piece_points(pl) words): lean transforms. `spare` words after g are
+// free (the second prime's residues' room, before it holds them): where
+// they hold the first third of the coefficients, the thirds read it there.
+FWCALC_IFMA void multiply_by_pieces(u64* f, u64* g, std::size_t spare, const Plan& pl,
+                                    const limb_t* b, std::size_t bn, u64 root, const Table& t,
+                                    const Ctx& c) {
   const std::size_t N = pl.N, M = pl.M;
   const CoefReader cr = coef_reader(b, 8 * bn, pl.cb, c.prime);
   if (N == M) {
@@ -874,8 +880,13 @@ FWCALC_IFMA void multiply_by_pieces(u64* f, u64* g, const Plan& pl, const limb_t
     }
     return;
   }
+  const u64* x0s = nullptr;
+  if (spare >= M) {
+    load_coefficients(g + M, M, b, 8 * bn, std::min(pl.cb, M), c.prime, c);
+    x0s = g + M;
+  }
   for (int r = 0; r < 3; ++r) {
-    fwd_radix3_block(g, M, r, cr, root, c);
+    fwd_radix3_block(g, M, r, cr, x0s, root, c);
     Shape::forward(g, M, 0, t, c);
     pointwise(f + r * M, g, M, N, c.prime, c);
   }
@@ -909,7 +920,7 @@ FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const l
     if (square || prepared) {
       pointwise(f, square ? f : prepared + i * N, N, N, p, c);
     } else if (!whole_b(pl, i)) {
-      multiply_by_pieces(f, g, pl, b, bn, root, tb.fwd, c);
+      multiply_by_pieces(f, g, i < 2 ? c8 : 0, pl, b, bn, root, tb.fwd, c);
     } else {
       load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
       Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
