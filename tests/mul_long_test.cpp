@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <bit>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "mul_cases.h"
+#include "number/ntt_common.h"
 #include "number/ntt_vector.h"
 
 namespace {
@@ -57,6 +60,41 @@ TEST(MulLong, EveryTransformPathAtRandomSizesMatchesOracle) {
                                  ntt_mul_path(path, r, rn, a.data(), an, b.data(), bn, work);
                                });
       ASSERT_EQ(got, want) << static_cast<int>(path) << ": " << an << " x " << bn << " to " << rn;
+    }
+  }
+}
+
+TEST(MulLong, VectorPathsAtTheLongestTablesMatchOracle) {
+  // Transforms of 2^22 points and 3 2^20: the parts of the lean twiddle
+  // tables grow with the length from 2^21 points (the FMA path's fine part
+  // beyond the 512 entries a leaf needs), which the unit tests' lengths do
+  // not reach. Full and low products, balanced and not, and all ones.
+  using namespace limb::detail;
+  std::mt19937_64 rng(24);
+  for (TransformPath path : {TransformPath::fma, TransformPath::ifma}) {
+    if (!transform_path_available(path)) continue;
+    for (std::size_t N : {std::size_t{1} << 22, std::size_t{3} << 20}) {
+      const std::size_t n = 7 * N / 16;
+      ASSERT_EQ(vector_ntt::make_plan(2 * n, n, n).N, N);
+      for (int shape : {4, kShapes}) {
+        const auto make = [&](std::size_t len) {
+          return shape == kShapes ? std::vector<limb::limb_t>(len, ~limb::limb_t{0})
+                                  : shaped_limbs(rng, len, shape);
+        };
+        const auto a = make(n), b = make(n), s = make(n / 5), l = make(2 * n - n / 5 - 1);
+        for (const auto& [x, y, rn] :
+             {std::tuple{&a, &b, 2 * n}, std::tuple{&a, &b, n}, std::tuple{&s, &l, 2 * n - 1}}) {
+          auto want = oracle_product(*x, *y);
+          want.resize(rn);
+          const auto got =
+              guarded(rn, ntt_mul_path_work_size(path, rn, x->size(), y->size()),
+                      [&](limb::limb_t* r, limb::Scratch work) {
+                        ntt_mul_path(path, r, rn, x->data(), x->size(), y->data(), y->size(), work);
+                      });
+          ASSERT_EQ(got, want) << static_cast<int>(path) << ": " << x->size() << " x " << y->size()
+                               << " to " << rn;
+        }
+      }
     }
   }
 }
