@@ -122,7 +122,8 @@ void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_
 // 2 N + M + cr + 14 at most for N transform points (M = N or N / 3) and
 // cr coefficients of the result, and from M = 2^14 points (lean
 // transforms, ntt_common.h) N + N / 2 or N + M, and cr, and tables of
-// about sqrt(M) words: below 3.7 times the product's length in limbs.
+// M / 8 words at most (the IFMA path's; the FMA path's are of about
+// sqrt(M)): below 3.7 times the product's length in limbs.
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                     std::size_t bn, Scratch work);
 std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
