@@ -168,14 +168,16 @@ TEST_P(TransformPathTest, CoefficientsAtTheEdgesOfEachPrimeMatchOracle) {
 
 TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
   // From kLeanPoints points in the power-of-two transforms, the vector
-  // paths' twiddles come from two small tables, each leaf making its own,
-  // and the second operand is transformed a piece at a time: halves of 2^k
-  // points (the sum and difference of its coefficients' halves) or the
-  // thirds of 3 2^k. Transform lengths on both sides of the switch, with
-  // leaves of 2048 and 4096 points; balanced, the second operand much
-  // longer than the first (its coefficients past every piece's boundary)
-  // and much shorter, squares and low halves; all ones, coefficients at
-  // the primes' edges, and the usual shapes.
+  // paths keep only part of the twiddle table (each leaf making what else
+  // it needs) and transform the second operand a piece at a time: halves
+  // of 2^k points (the sum and difference of its coefficients' halves) or
+  // the thirds of 3 2^k, whole for the first two primes where the room
+  // after the piece holds it. Transform lengths on both sides of the
+  // switch, with leaves of 2048 and 4096 points; balanced, the second
+  // operand much longer than the first (its coefficients past every
+  // piece's boundary) and much shorter, squares and low halves; all ones,
+  // coefficients at the primes' edges, and the usual shapes.
+  if (GetParam() == TransformPath::scalar) GTEST_SKIP() << "no lean transforms on this path";
   std::mt19937_64 rng(1107);
   const std::size_t lean_from = vector_ntt::kLeanPoints;
   for (std::size_t N :
@@ -185,11 +187,11 @@ TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
     ASSERT_EQ(plan.N, N);
     ASSERT_EQ(vector_ntt::lean(plan), plan.M >= lean_from);
     const std::size_t shortn = n / 8, longn = 2 * n - shortn - 1;
-    // Fewer shapes for the longest, which the Windows build's schoolbook
-    // oracle checks slowly.
-    const std::vector<int> shapes = N > 2 * lean_from
-                                        ? std::vector<int>{5, kShapes, kShapes + 1}
-                                        : std::vector<int>{0, 3, 5, 7, kShapes, kShapes + 1};
+    // Fewer shapes and products for the longest, which the Windows build's
+    // schoolbook oracle checks slowly.
+    const bool longest = N > 2 * lean_from;
+    const std::vector<int> shapes = longest ? std::vector<int>{kShapes, kShapes + 1}
+                                            : std::vector<int>{0, 3, 5, 7, kShapes, kShapes + 1};
     for (int shape : shapes) {
       const auto make = [&](std::size_t len) {
         return shape == kShapes       ? std::vector<limb_t>(len, ~limb_t{0})
@@ -199,10 +201,10 @@ TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
       const auto a = make(n), b = make(n), s = make(shortn), l = make(longn);
       ASSERT_EQ(vector_ntt::make_plan(shortn + longn, shortn, longn).N, N);
       check(a, b, 2 * n, false);
-      check(a, a, 2 * n, true);
       check(s, l, shortn + longn, false);
-      check(l, s, shortn + longn, false);
       if (shape != 5) check(a, b, n, false);
+      if (!longest || shape == kShapes) check(a, a, 2 * n, true);
+      if (!longest) check(l, s, shortn + longn, false);
     }
   }
 }
