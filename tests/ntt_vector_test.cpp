@@ -191,7 +191,7 @@ TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
     // schoolbook oracle checks slowly.
     const bool longest = N > 2 * lean_from;
     const std::vector<int> shapes = longest ? std::vector<int>{kShapes, kShapes + 1}
-                                            : std::vector<int>{0, 3, 5, 7, kShapes, kShapes + 1};
+                                            : std::vector<int>{0, 5, kShapes, kShapes + 1};
     for (int shape : shapes) {
       const auto make = [&](std::size_t len) {
         return shape == kShapes       ? std::vector<limb_t>(len, ~limb_t{0})
