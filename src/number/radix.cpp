@@ -283,6 +283,19 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // making of a reciprocal. The squarings of the powers work beyond
   // powers_work_size(limit), which the rest covers.
   const std::size_t limit = to_decimal_limit(xn);
+  // No power is longer than limit + 1 limbs. Below the reciprocals' length
+  // (and Newton's) the divisions are by schoolbook or halving, whose
+  // scratch is bounded by the divisor: sizing them for the longest power
+  // instead would make the zero fill of the block cost more than a
+  // mid-size number's digits.
+  if (limit + 1 < std::min(reciprocal_power_limbs(), newton_limbs())) {
+    const std::size_t d = limit + 1;
+    // div_qr's copy of the dividend and divisor, the halving's product and
+    // its multiplications (products of at most d limbs), and the remainder.
+    const std::size_t divide = d + xn + 1 + 2 * d + mul_work_size_bound(d);
+    return powers_work_size(limit) + 4 * xn + 2 * kMaxPowers +
+           std::max(divide, mul_work_size_bound(d));
+  }
   const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
   const std::size_t divide =
       std::max(div_qr_prepared_in_place_work_size(limit + 1),
