@@ -157,8 +157,9 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 namespace {
 
 // Chunks of 19 digits in a number of k significant limbs: a chunk holds
-// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them.
-std::size_t max_chunks(std::size_t k) { return k + k / 63 + 1; }
+// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them; and
+// room for the zero chunks of a last pass of limb::next_low_chunks.
+std::size_t max_chunks(std::size_t k) { return k + k / 63 + limb::kChunksPerPass; }
 
 // The digits num_print_decimal holds at once: a block of the size the
 // output is written in.
@@ -187,7 +188,14 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
   limb_t* chunks = work.take(max_chunks(k));  // least significant first
   std::size_t count = 0;
+  // Passes of several chunks while the number is long enough for their
+  // chains to overlap; the last few limbs one chunk at a time.
+  while (used >= limb::kChunksPerPass) {
+    limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunks + count);
+    count += limb::kChunksPerPass;
+  }
   while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
+  while (count > 0 && chunks[count - 1] == 0) --count;  // a last pass's zeros
   char* const start = out.room(kChunkDigits * count + 24);
   if (count == 0) {
     start[0] = '0';

@@ -80,13 +80,18 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
 // Digits of x[0..xn) (which becomes zero) into out: exactly `pad` digits
 // if pad > 0 (x < 10^pad), else without leading zeros, "0" for zero.
 std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_t pad) {
-  char buf[20 * kToDecimalLimbs + 2 * kChunkDigits];
+  // Room for the chunks of kToDecimalLimbs limbs, rounded up to whole passes.
+  char buf[20 * kToDecimalLimbs + (kChunksPerPass + 1) * kChunkDigits];
   char* const end = buf + sizeof buf;
   char* p = end;
   xn = normalized(x, xn);
   while (xn > 0) {
-    p -= kChunkDigits;
-    digits::put_nineteen(next_low_chunk(x, &xn), p);
+    limb_t chunk[kChunksPerPass];
+    next_low_chunks<kChunksPerPass>(x, &xn, chunk);
+    for (limb_t c : chunk) {
+      p -= kChunkDigits;
+      digits::put_nineteen(c, p);
+    }
   }
   while (p < end && *p == '0') ++p;
   std::size_t got = static_cast<std::size_t>(end - p);

@@ -30,6 +30,27 @@ inline limb_t next_low_chunk(limb_t* x, std::size_t* xn) {
   return r;
 }
 
+// x[0..*xn) = x / 10^(19 K), x[*xn-1] != 0; chunk[0..K) = the K lowest
+// chunks of 19 digits, least significant first (zero above the value's
+// top), and *xn drops to the quotient's significant limbs. One pass does K
+// divisions by 10^19: the quotient limbs of one division feed the next as
+// they come, so the K chains of remainders overlap and the pass costs
+// little more than one, where K passes would each wait out the latency
+// of every step of their chain.
+template <int K>
+inline void next_low_chunks(limb_t* x, std::size_t* xn, limb_t* chunk) {
+  limb_t r[K] = {};
+  for (std::size_t i = *xn; i-- > 0;) {
+    limb_t q = x[i];
+    for (int c = 0; c < K; ++c) q = div_2by1(r[c], q, kChunkBase, kChunkInverse, &r[c]);
+    x[i] = q;
+  }
+  *xn = normalized(x, *xn);
+  for (int c = 0; c < K; ++c) chunk[c] = r[c];
+}
+// How many chunks next_low_chunks takes at a time.
+constexpr int kChunksPerPass = 4;
+
 // Numbers of fewer limbs are written by repeated single-limb division.
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
