@@ -213,14 +213,31 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
 limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
                      const Powers& pw, Scratch mul_work) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
+  // 10^38, the multiplier of two chunks.
+  constexpr dlimb_t kPairBase = static_cast<dlimb_t>(kChunkBase) * kChunkBase;
   for (std::size_t first = 0; first < chunks; first += kJoinBaseChunks) {
     const std::size_t last = first + kJoinBaseChunks < chunks ? first + kJoinBaseChunks : chunks;
     limb_t* v = a + first;
-    std::size_t used = 0;
-    // The top chunk, the only one that may be short, comes in first.
-    for (std::size_t i = last; i-- > first;) {
-      limb_t carry = mul_1(v, v, used, kChunkBase, chunk_value(p, len, i));
-      if (carry != 0) v[used++] = carry;
+    std::size_t used = 0, room = 0;  // after `room` chunks, the value fits in room limbs
+    std::size_t i = last;
+    // Most significant first; an odd chunk count starts with one alone.
+    if ((last - first) % 2 != 0) {
+      v[0] = chunk_value(p, len, --i);
+      used = v[0] != 0;
+      room = 1;
+    }
+    while (i > first) {
+      const dlimb_t add = static_cast<dlimb_t>(chunk_value(p, len, i - 1)) * kChunkBase +
+                          chunk_value(p, len, i - 2);
+      i -= 2;
+      room += 2;
+      limb_t top[2];
+      mul_2_add(v, used, static_cast<limb_t>(kPairBase), static_cast<limb_t>(kPairBase >> 64),
+                static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+      for (limb_t t : top) {
+        if (used < room) v[used++] = t;
+      }
+      used = normalized(v, used);
     }
     zero(v + used, last - first - used);
   }
