@@ -41,13 +41,13 @@ void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
   for (; i + bn <= an; i += bn) {
     toom3_mul_n(t, a + i, b, bn, work);
     copy(r + i + bn, t + bn, bn);
-    add_1(r + i + bn, r + i + bn, bn, add_n(r + i, r + i, t, bn));
+    carry_into(r + i + bn, bn, add_n(r + i, r + i, t, bn));
   }
   if (i < an) {
     const std::size_t rest = an - i;
     mul(t, b, bn, a + i, rest, work);
     copy(r + i + bn, t + bn, rest);
-    add_1(r + i + bn, r + i + bn, rest, add_n(r + i, r + i, t, bn));
+    carry_into(r + i + bn, rest, add_n(r + i, r + i, t, bn));
   }
 }
 
