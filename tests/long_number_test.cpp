@@ -335,6 +335,37 @@ TEST(LongDecimal, WritingMatchesOracle) {
   }
 }
 
+TEST(LongDecimal, EveryDigitCountMatchesOracle) {
+  // Writing takes several 19-digit chunks per pass and drops the zero
+  // chunks a last pass makes above the value: 10^k - 1, 10^k and
+  // 10^k + 10^(k-1) - 1 for every digit count k the width holds, at widths
+  // of the short path, the one-piece writer and the first splits.
+  const std::size_t widths[] = {17,
+                                25,
+                                31,
+                                8 * limb::kToDecimalLimbs - 1,
+                                8 * limb::kToDecimalLimbs + 3,
+                                16 * limb::kToDecimalLimbs + 5};
+  for (std::size_t w : widths) {
+    const std::size_t kmax = max_power_of_ten(w);
+    for (std::size_t k = 1; k <= kmax; ++k) {
+      Z p, z;
+      mpz_ui_pow_ui(p.v, 10, k);
+      for (int form = 0; form < 3; ++form) {
+        mpz_set(z.v, p.v);
+        if (form != 1) mpz_sub_ui(z.v, z.v, 1);
+        if (form == 2) {
+          mpz_ui_pow_ui(z.v, 10, k - 1);
+          mpz_add(z.v, z.v, p.v);
+          mpz_sub_ui(z.v, z.v, 1);
+        }
+        Bytes a = z.bytes(w);
+        ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " 10^" << k << " form " << form;
+      }
+    }
+  }
+}
+
 TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
   // Wide enough that the largest powers of ten are divided by through
   // their reciprocals, each reused by all the divisions of its level.

@@ -55,6 +55,16 @@ TEST(Mul, FullProductMatchesOracle) {
                                                        {2 * T + 7, T},
                                                        {3 * T, 40},
                                                        {T + 3, 1},
+                                                       // Unbalanced products go to the
+                                                       // transforms from half the
+                                                       // threshold once their length
+                                                       // is 3T/2: both sides of both.
+                                                       {T - 1, (T + 1) / 2},
+                                                       {T, (T + 1) / 2},
+                                                       {T, (T + 1) / 2 - 1},
+                                                       {2 * T + 5, T / 2 - 1},
+                                                       {2 * T + 5, T / 2 + 1},
+                                                       {T + T / 3, T - 1},
                                                        {5000, 4999}};
   for (auto [an, bn] : sizes) {
     for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, an, bn, shape);

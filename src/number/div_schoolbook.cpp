@@ -11,10 +11,9 @@ namespace limb {
 namespace {
 
 // Reciprocal of the normalised two-limb divisor (d1, d0) for div_3by2:
-// floor((B^3 - 1) / (d1 B + d0)) - B, from the one-limb reciprocal of d1
-// corrected for d0 (Moller and Granlund).
-limb_t reciprocal_2(limb_t d1, limb_t d0) {
-  limb_t v = reciprocal(d1);
+// floor((B^3 - 1) / (d1 B + d0)) - B, from v = reciprocal(d1), the
+// one-limb reciprocal, corrected for d0 (Moller and Granlund).
+limb_t reciprocal_2(limb_t d1, limb_t d0, limb_t v) {
   limb_t p = d1 * v + d0;
   if (p < d0) {
     --v;
@@ -84,7 +83,7 @@ void div_qr_2(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_
   const limb_t d1 = s ? (b[1] << s) | (b[0] >> (64 - s)) : b[1];
   const limb_t d0 = b[0] << s;
   const dlimb_t d = (static_cast<dlimb_t>(d1) << 64) | d0;
-  const limb_t v = reciprocal_2(d1, d0);
+  const limb_t v = reciprocal_2(d1, d0, reciprocal(d1));
   // The dividend shifted left by s, one limb at a time from the top.
   auto limb_at = [&](std::size_t i) {  // limb i of a << s, i <= an
     limb_t hi = i < an ? a[i] << s : 0;
@@ -136,30 +135,38 @@ limb_t sb_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::
   if (qh) sub_n(top, top, dp, dn);
   const limb_t d1 = dp[dn - 1];
   const limb_t d0 = dp[dn - 2];
+  const dlimb_t d = (static_cast<dlimb_t>(d1) << 64) | d0;
+  // Each quotient limb comes from the window's top three limbs divided by
+  // the divisor's top two: never too small, and too large by one at most,
+  // so one add-back repairs it. That division also leaves the window's top
+  // two limbs, so the row below multiplies only the other dn - 2.
+  const limb_t v2 = reciprocal_2(d1, d0, v);
   for (std::size_t j = nn - dn; j-- > 0;) {
-    limb_t u2 = np[j + dn], u1 = np[j + dn - 1], u0 = np[j + dn - 2];
-    limb_t qhat;
-    dlimb_t rhat;
-    if (u2 >= d1) {  // only u2 == d1 is possible; the estimate saturates
-      qhat = ~limb_t{0};
-      rhat = static_cast<dlimb_t>(u1) + d1;
+    limb_t* w = np + j;  // the window w[0..dn], its top dn limbs below d
+    const limb_t n2 = w[dn], n1 = w[dn - 1], n0 = w[dn - 2];
+    limb_t q;
+    if (n2 == d1 && n1 == d0) {
+      // Then the window is at least (B - 1) d, and below B d.
+      q = ~limb_t{0};
+      w[dn] = n2 - submul_1(w, dp, dn, q);
     } else {
-      limb_t rr;
-      qhat = div_2by1(u2, u1, d1, v, &rr);
-      rhat = rr;
+      dlimb_t rem;
+      q = div_3by2(n2, n1, n0, d, v2, &rem);
+      const limb_t borrow = submul_1(w, dp, dn - 2, q);
+      limb_t r0 = static_cast<limb_t>(rem), r1 = static_cast<limb_t>(rem >> 64);
+      const limb_t b0 = r0 < borrow;
+      r0 -= borrow;
+      const limb_t b1 = r1 < b0;
+      r1 -= b0;
+      w[dn - 2] = r0;
+      if (b1) {  // q was one too large
+        --q;
+        r1 += d1 + add_n(w, w, dp, dn - 1);
+      }
+      w[dn - 1] = r1;
+      w[dn] = 0;
     }
-    while ((rhat >> 64) == 0 && static_cast<dlimb_t>(qhat) * d0 > ((rhat << 64) | u0)) {
-      --qhat;
-      rhat += d1;
-    }
-    limb_t borrow = submul_1(np + j, dp, dn, qhat);
-    limb_t t = np[j + dn];
-    np[j + dn] = t - borrow;
-    if (t < borrow) {  // qhat was one too large
-      --qhat;
-      np[j + dn] += add_n(np + j, np + j, dp, dn);
-    }
-    qp[j] = qhat;
+    qp[j] = q;
   }
   return qh;
 }

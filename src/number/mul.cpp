@@ -18,6 +18,18 @@ namespace {
 
 using namespace detail;
 
+// Whether a product of an >= bn limbs goes to the transforms: balanced
+// ones from the threshold; unbalanced ones from half of it, once the
+// product is half as long again as a balanced one at the threshold. Their
+// cost follows the product's length, while the slices below cost a
+// balanced product of bn limbs for every bn limbs of a, so that in between
+// (from_decimal's joins, the shapes of the divisions' halves) the
+// transforms are up to twice as fast.
+bool uses_ntt(std::size_t an, std::size_t bn) {
+  const std::size_t t = ntt_threshold();
+  return bn >= t || (2 * bn >= t && 2 * (an + bn) >= 3 * t);
+}
+
 // a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the
 // transform ranges: bn-limb slices of a times b as balanced products
 // (Toom-3, or Karatsuba below its threshold), each added in at its place.
@@ -29,13 +41,13 @@ void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
   for (; i + bn <= an; i += bn) {
     toom3_mul_n(t, a + i, b, bn, work);
     copy(r + i + bn, t + bn, bn);
-    add_1(r + i + bn, r + i + bn, bn, add_n(r + i, r + i, t, bn));
+    carry_into(r + i + bn, bn, add_n(r + i, r + i, t, bn));
   }
   if (i < an) {
     const std::size_t rest = an - i;
     mul(t, b, bn, a + i, rest, work);
     copy(r + i + bn, t + bn, rest);
-    add_1(r + i + bn, r + i + bn, rest, add_n(r + i, r + i, t, bn));
+    carry_into(r + i + bn, rest, add_n(r + i, r + i, t, bn));
   }
 }
 
@@ -86,7 +98,7 @@ std::size_t mullo_n_work_size(std::size_t n) {
 std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
-  if (bn >= ntt_threshold()) return ntt_mul_work_size(an + bn, an, bn);
+  if (uses_ntt(an, bn)) return ntt_mul_work_size(an + bn, an, bn);
   if (an == bn) return toom3_mul_n_work_size(bn);
   return mul_slices_work_size(an, bn);
 }
@@ -99,7 +111,7 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   }
   if (bn < kKaratsubaThreshold) {
     mul_basecase(r, a, an, b, bn);
-  } else if (bn >= ntt_threshold()) {
+  } else if (uses_ntt(an, bn)) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (an == bn) {
     toom3_mul_n(r, a, b, bn, work);

@@ -25,6 +25,20 @@ constexpr std::size_t kNttThreshold = 1600;
 // Karatsuba work and the transform saves nothing.
 constexpr std::size_t kMulloNttThreshold = 1800;
 
+// r[0..n) += carry (0 or 1), in place; returns the carry out of the top.
+// Stops where the carry dies, nearly always at once: the splits add a carry
+// into the rest of a product after each piece, and add_1 would walk all of
+// it every time.
+inline limb_t carry_into(limb_t* r, std::size_t n, limb_t carry) {
+  for (std::size_t i = 0; carry != 0 && i < n; ++i) carry = ++r[i] == 0;
+  return carry;
+}
+// r[0..n) -= borrow (0 or 1), in place, likewise; returns the borrow out.
+inline limb_t borrow_from(limb_t* r, std::size_t n, limb_t borrow) {
+  for (std::size_t i = 0; borrow != 0 && i < n; ++i) borrow = r[i]-- == 0;
+  return borrow;
+}
+
 // Schoolbook rows (mul_basecase.cpp), which need no scratch:
 // r[0..an+bn) = a * b, an >= bn >= 1; r must not overlap a or b.
 void mul_basecase(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn);

@@ -59,7 +59,7 @@ void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n,
     t[2 * h] -= sub_n(t, t, m, 2 * h);
   }
   limb_t carry = add_n(r + h, r + h, t, 2 * h + 1);
-  add_1(r + 3 * h + 1, r + 3 * h + 1, 2 * n - (3 * h + 1), carry);
+  carry_into(r + 3 * h + 1, 2 * n - (3 * h + 1), carry);
 }
 
 }  // namespace limb::detail

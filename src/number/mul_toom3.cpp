@@ -40,15 +40,15 @@ void third(limb_t* r, std::size_t n) {
 
 void negate(limb_t* r, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) r[i] = ~r[i];
-  add_1(r, r, n, 1);
+  carry_into(r, n, 1);
 }
 
 // r[0..n) += x[0..xn) (xn <= n), wrapping.
 void add_into(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
-  add_1(r + xn, r + xn, n - xn, add_n(r, r, x, xn));
+  carry_into(r + xn, n - xn, add_n(r, r, x, xn));
 }
 void sub_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
-  sub_1(r + xn, r + xn, n - xn, sub_n(r, r, x, xn));
+  borrow_from(r + xn, n - xn, sub_n(r, r, x, xn));
 }
 
 // The sums a0 + a1 + a2 into e, |a0 - a1 + a2| into d (both k + 1 limbs)

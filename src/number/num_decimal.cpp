@@ -25,23 +25,6 @@ using limb::kChunkInverse;
 using limb::kInlineLimbs;
 using limb::limb_t;
 
-// x[0..n) = the low n limbs of x * (m1 B + m0) + (a1 B + a0), with the two
-// limbs above them in top[0..2). a1 B + a0 must be below m1 B + m0.
-inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0, limb_t a1,
-                      limb_t* top) {
-  limb_t c0 = a0, c1 = a1;  // pending for positions i and i + 1
-  for (std::size_t i = 0; i < n; ++i) {
-    const limb::dlimb_t t0 = static_cast<limb::dlimb_t>(x[i]) * m0 + c0;
-    const limb::dlimb_t t1 =
-        static_cast<limb::dlimb_t>(x[i]) * m1 + static_cast<limb_t>(t0 >> 64) + c1;
-    x[i] = static_cast<limb_t>(t0);
-    c0 = static_cast<limb_t>(t1);
-    c1 = static_cast<limb_t>(t1 >> 64);
-  }
-  top[0] = c0;
-  top[1] = c1;
-}
-
 // The rest of a run whose first full chunk is `first`, the cursor after
 // it, by single-limb steps into x[0..m) (m >= 1 limbs, whatever they held):
 // the value mod B^m is x[0..*used). Returns the cursor at the end of the
@@ -66,8 +49,8 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
     const limb::dlimb_t mult = static_cast<limb::dlimb_t>(kChunkBase) * kPow10[k2];
     const limb::dlimb_t add = static_cast<limb::dlimb_t>(chunk) * kPow10[k2] + second;
     limb_t top[2];
-    mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
-              static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+    limb::mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
+                    static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
     for (limb_t t : top) {
       if (used < m) x[used++] = t;
     }
@@ -95,8 +78,25 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
   const std::size_t n = limb::limbs_for(width);
   std::size_t m = n;  // limbs the value may fill
   if (n >= limb::kFromDecimalChunks) {
+    // The run's end, four bytes a step: each byte is still read only once
+    // the one before it is known to be a digit.
     const char* end = cursor;
-    while (is_digit(*end)) ++end;
+    for (;;) {
+      if (!is_digit(end[0])) break;
+      if (!is_digit(end[1])) {
+        end += 1;
+        break;
+      }
+      if (!is_digit(end[2])) {
+        end += 2;
+        break;
+      }
+      if (!is_digit(end[3])) {
+        end += 3;
+        break;
+      }
+      end += 4;
+    }
     const std::size_t len = static_cast<std::size_t>(end - start);
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
@@ -157,8 +157,9 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 namespace {
 
 // Chunks of 19 digits in a number of k significant limbs: a chunk holds
-// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them.
-std::size_t max_chunks(std::size_t k) { return k + k / 63 + 1; }
+// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them; and
+// room for the zero chunks of a last pass of limb::next_low_chunks.
+std::size_t max_chunks(std::size_t k) { return k + k / 63 + limb::kChunksPerPass; }
 
 // The digits num_print_decimal holds at once: a block of the size the
 // output is written in.
@@ -187,7 +188,14 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
   limb_t* chunks = work.take(max_chunks(k));  // least significant first
   std::size_t count = 0;
+  // Passes of several chunks while the number is long enough for their
+  // chains to overlap; the last few limbs one chunk at a time.
+  while (used >= limb::kChunksPerPass) {
+    limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunks + count);
+    count += limb::kChunksPerPass;
+  }
   while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
+  while (count > 0 && chunks[count - 1] == 0) --count;  // a last pass's zeros
   char* const start = out.room(kChunkDigits * count + 24);
   if (count == 0) {
     start[0] = '0';

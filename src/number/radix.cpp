@@ -80,13 +80,18 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
 // Digits of x[0..xn) (which becomes zero) into out: exactly `pad` digits
 // if pad > 0 (x < 10^pad), else without leading zeros, "0" for zero.
 std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_t pad) {
-  char buf[20 * kToDecimalLimbs + 2 * kChunkDigits];
+  // Room for the chunks of kToDecimalLimbs limbs, rounded up to whole passes.
+  char buf[20 * kToDecimalLimbs + (kChunksPerPass + 1) * kChunkDigits];
   char* const end = buf + sizeof buf;
   char* p = end;
   xn = normalized(x, xn);
   while (xn > 0) {
-    p -= kChunkDigits;
-    digits::put_nineteen(next_low_chunk(x, &xn), p);
+    limb_t chunk[kChunksPerPass];
+    next_low_chunks<kChunksPerPass>(x, &xn, chunk);
+    for (limb_t c : chunk) {
+      p -= kChunkDigits;
+      digits::put_nineteen(c, p);
+    }
   }
   while (p < end && *p == '0') ++p;
   std::size_t got = static_cast<std::size_t>(end - p);
@@ -208,14 +213,31 @@ void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const lim
 limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
                      const Powers& pw, Scratch mul_work) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
+  // 10^38, the multiplier of two chunks.
+  constexpr dlimb_t kPairBase = static_cast<dlimb_t>(kChunkBase) * kChunkBase;
   for (std::size_t first = 0; first < chunks; first += kJoinBaseChunks) {
     const std::size_t last = first + kJoinBaseChunks < chunks ? first + kJoinBaseChunks : chunks;
     limb_t* v = a + first;
-    std::size_t used = 0;
-    // The top chunk, the only one that may be short, comes in first.
-    for (std::size_t i = last; i-- > first;) {
-      limb_t carry = mul_1(v, v, used, kChunkBase, chunk_value(p, len, i));
-      if (carry != 0) v[used++] = carry;
+    std::size_t used = 0, room = 0;  // after `room` chunks, the value fits in room limbs
+    std::size_t i = last;
+    // Most significant first; an odd chunk count starts with one alone.
+    if ((last - first) % 2 != 0) {
+      v[0] = chunk_value(p, len, --i);
+      used = v[0] != 0;
+      room = 1;
+    }
+    while (i > first) {
+      const dlimb_t add = static_cast<dlimb_t>(chunk_value(p, len, i - 1)) * kChunkBase +
+                          chunk_value(p, len, i - 2);
+      i -= 2;
+      room += 2;
+      limb_t top[2];
+      mul_2_add(v, used, static_cast<limb_t>(kPairBase), static_cast<limb_t>(kPairBase >> 64),
+                static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+      for (limb_t t : top) {
+        if (used < room) v[used++] = t;
+      }
+      used = normalized(v, used);
     }
     zero(v + used, last - first - used);
   }
@@ -283,6 +305,19 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // making of a reciprocal. The squarings of the powers work beyond
   // powers_work_size(limit), which the rest covers.
   const std::size_t limit = to_decimal_limit(xn);
+  // No power is longer than limit + 1 limbs. Below the reciprocals' length
+  // (and Newton's) the divisions are by schoolbook or halving, whose
+  // scratch is bounded by the divisor: sizing them for the longest power
+  // instead would make the zero fill of the block cost more than a
+  // mid-size number's digits.
+  if (limit + 1 < std::min(reciprocal_power_limbs(), newton_limbs())) {
+    const std::size_t d = limit + 1;
+    // div_qr's copy of the dividend and divisor, the halving's product and
+    // its multiplications (products of at most d limbs), and the remainder.
+    const std::size_t divide = d + xn + 1 + 2 * d + mul_work_size_bound(d);
+    return powers_work_size(limit) + 4 * xn + 2 * kMaxPowers +
+           std::max(divide, mul_work_size_bound(d));
+  }
   const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
   const std::size_t divide =
       std::max(div_qr_prepared_in_place_work_size(limit + 1),

@@ -30,6 +30,45 @@ inline limb_t next_low_chunk(limb_t* x, std::size_t* xn) {
   return r;
 }
 
+// x[0..n) = the low n limbs of x * (m1 B + m0) + (a1 B + a0), with the two
+// limbs above them in top[0..2). a1 B + a0 must be below m1 B + m0. Reading
+// takes two chunks of 19 digits per pass with it: each limb is loaded and
+// stored half as often as with one chunk a pass.
+inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0, limb_t a1,
+                      limb_t* top) {
+  limb_t c0 = a0, c1 = a1;  // pending for positions i and i + 1
+  for (std::size_t i = 0; i < n; ++i) {
+    const dlimb_t t0 = static_cast<dlimb_t>(x[i]) * m0 + c0;
+    const dlimb_t t1 = static_cast<dlimb_t>(x[i]) * m1 + static_cast<limb_t>(t0 >> 64) + c1;
+    x[i] = static_cast<limb_t>(t0);
+    c0 = static_cast<limb_t>(t1);
+    c1 = static_cast<limb_t>(t1 >> 64);
+  }
+  top[0] = c0;
+  top[1] = c1;
+}
+
+// x[0..*xn) = x / 10^(19 K), x[*xn-1] != 0; chunk[0..K) = the K lowest
+// chunks of 19 digits, least significant first (zero above the value's
+// top), and *xn drops to the quotient's significant limbs. One pass does K
+// divisions by 10^19: the quotient limbs of one division feed the next as
+// they come, so the K chains of remainders overlap and the pass costs
+// little more than one, where K passes would each wait out the latency
+// of every step of their chain.
+template <int K>
+inline void next_low_chunks(limb_t* x, std::size_t* xn, limb_t* chunk) {
+  limb_t r[K] = {};
+  for (std::size_t i = *xn; i-- > 0;) {
+    limb_t q = x[i];
+    for (int c = 0; c < K; ++c) q = div_2by1(r[c], q, kChunkBase, kChunkInverse, &r[c]);
+    x[i] = q;
+  }
+  *xn = normalized(x, *xn);
+  for (int c = 0; c < K; ++c) chunk[c] = r[c];
+}
+// How many chunks next_low_chunks takes at a time.
+constexpr int kChunksPerPass = 4;
+
 // Numbers of fewer limbs are written by repeated single-limb division.
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
