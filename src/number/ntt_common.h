@@ -34,8 +34,19 @@ constexpr u64 kGenerator[3] = {17, 14, 29};
 // Bytes per coefficient.
 constexpr std::size_t kCoefBytes = 7;
 
+// a b mod p. At run time one division instruction, where the compiler would
+// call its library routine for the 128-bit remainder: the set-up of every
+// transform (roots, tables, scales) makes a few hundred of these per prime.
+// The instruction needs the high limb below p, true for a, b < p; other
+// arguments take the general way.
 constexpr u64 mul_mod(u64 a, u64 b, u64 p) {
-  return static_cast<u64>(static_cast<dlimb_t>(a) * b % p);
+  const dlimb_t t = static_cast<dlimb_t>(a) * b;
+  if (!std::is_constant_evaluated() && static_cast<u64>(t >> 64) < p) {
+    u64 r;
+    div_2by1_direct(static_cast<u64>(t >> 64), static_cast<u64>(t), p, &r);
+    return r;
+  }
+  return static_cast<u64>(t % p);
 }
 constexpr u64 pow_mod(u64 b, u64 e, u64 p) {
   u64 r = 1;
