@@ -81,6 +81,11 @@ std::size_t piece_product_work_size(std::size_t cap) {
   return 2 * cap + std::max(mul_work_size_bound(2 * cap), mullo_work_size_bound(2 * cap));
 }
 
+// The pieces of the longest products in converting a number of n limbs:
+// an eighth of it, so that beside the number (or its chunks) and the
+// powers the scratch stays within a few times the number.
+std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, 2048); }
+
 // Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
 // limbs.
 std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
@@ -230,18 +235,31 @@ std::size_t join_ntt_limbs() {
 // out and the product added where it goes, so a join takes scratch for
 // hi and its products alone. Products go through pf where given (the
 // level's power transformed once), else in pieces of up to `cap` limbs.
-// work: hn + piece_product_work_size(cap) limbs, or with pf a product of
-// the shape it was prepared for and its scratch.
+// A power that was not built (j >= pw.count) is P_{j-1}^2, multiplied by
+// as P_{j-1} twice. work: hn + piece_product_work_size(cap) limbs, n more
+// for a power not built, or with pf a product of the shape it was
+// prepared for and its scratch.
 void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers& pw, int j,
           const detail::PreparedFactor* pf, std::size_t cap, Scratch work) {
-  const std::size_t t = pw.tz[j], pn = pw.pn[j];
-  const std::size_t m = rn - t;  // product limbs kept
   limb_t* const hi_at = r + b;
   hn = normalized(hi_at, hn);
   if (hn == 0) return;  // r[b..) is zero already
   limb_t* hi = work.take(hn);
   copy(hi, hi_at, hn);
   zero(hi_at, hn);
+  if (j >= pw.count) {
+    const int i = j - 1;
+    const std::size_t t2 = 2 * pw.tz[i], pn = pw.pn[i];
+    const std::size_t m = rn - t2;
+    const std::size_t len = std::min(hn + pn, m);
+    limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
+    zero(once, len);
+    add_product(once, len, pw.p[i], pn, hi, hn, cap, work);
+    add_product(r + t2, m, pw.p[i], pn, once, normalized(once, len), cap, work);
+    return;
+  }
+  const std::size_t t = pw.tz[j], pn = pw.pn[j];
+  const std::size_t m = rn - t;  // product limbs kept
   if (pf && hn >= join_ntt_limbs()) {
     // A product the multiplication would give the transforms too.
     const std::size_t keep = std::min(pn + hn, m);
@@ -282,7 +300,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
     Scratch level_work = work;
     detail::PreparedFactor prepared;
     const detail::PreparedFactor* pf = nullptr;
-    const std::size_t t = pw.tz[j], pn = pw.pn[j];
+    const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
     if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 8 * bl <= cap) {
       const detail::TransformPath path = detail::best_transform_path();
@@ -320,20 +338,24 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // longer than its power): a power of ten has 0.7 times the limbs of its
   // full length after its zero limbs are cut, and its full lengths sum to
   // at most 2 limit + 2 + kMaxPowers. Then the largest division's scratch,
-  // or the making of a reciprocal, or the squarings of the powers (beyond
+  // or the making of a reciprocal (of at most `whole` limbs, or a quarter
+  // of the longest power), or the squarings of the powers (beyond
   // powers_work_size(limit), which this covers).
   const std::size_t limit = to_decimal_limit(xn);
   const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
   const std::size_t longest = limit + 1;  // the longest power
   const std::size_t whole = std::min(longest, kShortBlockPowerLimbs - 1);
+  const std::size_t cap = piece_cap(xn);  // squarings of longer powers go in pieces
+  const std::size_t squarings =
+      limit + 1 > 2 * cap ? piece_product_work_size(cap) : mul_work_size_bound(limit + 1);
   std::size_t divide =
       std::max(div_qr_top_work_size(whole, whole),
                xn + 1 + kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
   if (longest >= kShortBlockPowerLimbs) {
     divide = std::max(divide, div_qr_top_work_size(longest, split_block(longest)));
   }
-  return powers +
-         std::max({divide, mul_work_size_bound(limit + 1), prepare_divisor_work_size(longest)});
+  return powers + std::max({divide, squarings,
+                            prepare_divisor_work_size(std::max(whole, split_block(longest)))});
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) {
@@ -346,7 +368,7 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   {
     Scratch mul_work = work;
     mul_work.take(powers_work_size(limit));
-    build_powers(pw, area, kMaxPowers, limit, mul_work);
+    build_powers(pw, area, kMaxPowers, limit, mul_work, piece_cap(xn));
   }
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
@@ -377,25 +399,23 @@ std::size_t segment_limbs(std::size_t s, std::size_t len) {
   return std::min(s, (len + kChunkDigits - 1) / kChunkDigits);
 }
 
-// The pieces of the longest joins and squarings in reading a number of n
-// limbs: an eighth of it, so that with the number's chunks and the powers
-// the scratch stays within a few times the number.
-std::size_t join_cap(std::size_t n) { return std::max<std::size_t>(n / 8, 2048); }
-
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  const std::size_t cap = join_cap(n);
+  const std::size_t cap = piece_cap(n);
   // A join holds its hi (at most s / 2 limbs) and a product in pieces, or
-  // a prepared level's transforms and product (see join_segment).
-  const std::size_t joins = s / 2 + piece_product_work_size(cap);
-  const std::size_t more = len > kChunkDigits * s ? 2 * n : 0;  // mult and y
-  return more + segment_limbs(s, len) + powers_work_size(s / 2) +
-         std::max({joins, mul_work_size_bound(s), mullo_work_size_bound(n)});
+  // a prepared level's transforms and product (see join_segment), and for
+  // a power not built, the product by the one below it (at most n limbs).
+  // The squarings' pieces are no longer; more segments than one take
+  // mult and y and their low products.
+  const std::size_t joins = s / 2 + n + piece_product_work_size(cap);
+  const bool more = len > kChunkDigits * s;
+  return (more ? 2 * n : 0) + segment_limbs(s, len) + powers_work_size(s / 2) +
+         std::max(joins, more ? mullo_work_size_bound(n) : 0);
 }
 
 void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work) {
   const std::size_t s = segment_chunks(n, len);
-  const std::size_t cap = join_cap(n);
+  const std::size_t cap = piece_cap(n);
   int levels = 0;
   while ((std::size_t{1} << levels) < s) ++levels;
   // Segments of 19 s digits from the end; the first, at the start of the
@@ -406,11 +426,23 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   limb_t* y = more ? work.take(n) : nullptr;
   limb_t* a = work.take(segment_limbs(s, len));
   limb_t* area = work.take(powers_work_size(s / 2));
-  Powers pw;  // the rest of work serves every multiplication
-  build_powers(pw, area, levels, s / 2, work, cap);
-
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
+  // The power of the top level serves one join only. Where that join's
+  // high block is short (under a third of the low one), multiplying by
+  // the power below twice takes less room than that power, which is not
+  // built then: the top level's index is that of its block length.
+  int top = 0;
+  while ((std::size_t{2} << top) < chunks) ++top;
+  const std::size_t top_block = std::size_t{1} << top;
+  int build = levels;
+  if (!more && top_block >= 2 * kJoinBaseChunks && top_block < chunks &&
+      3 * (chunks - top_block) < top_block) {
+    build = top;
+  }
+  Powers pw;  // the rest of work serves every multiplication
+  build_powers(pw, area, build, s / 2, work, cap);
+
   join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
   copy(x, a, vn);
