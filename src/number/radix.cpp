@@ -83,8 +83,11 @@ std::size_t piece_product_work_size(std::size_t cap) {
 
 // The pieces of the longest products in converting a number of n limbs:
 // an eighth of it, so that beside the number (or its chunks) and the
-// powers the scratch stays within a few times the number.
-std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, 2048); }
+// powers the scratch stays within a few times the number; but no
+// product below kMinPieceLimbs is cut, where the pieces' cost would show
+// and their memory would not.
+constexpr std::size_t kMinPieceLimbs = 16384;
+std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinPieceLimbs); }
 
 // Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
 // limbs.
@@ -294,7 +297,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
     const std::size_t blocks = (chunks + bl - 1) / bl;
     // Where two joins or more multiply by the power through the
     // transforms, its transforms are made once for the level, if they
-    // are short beside the pieces' scratch: with joins of at most cap / 4
+    // are short beside the pieces' scratch: with joins of at most cap
     // limbs the transforms (3.4 to 5.2 times a join's length) and a
     // join's product fit it.
     Scratch level_work = work;
@@ -302,7 +305,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
     const detail::PreparedFactor* pf = nullptr;
     const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
-    if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 8 * bl <= cap) {
+    if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cap) {
       const detail::TransformPath path = detail::best_transform_path();
       const std::size_t prn = std::min(top - t, pn + bl);
       limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
