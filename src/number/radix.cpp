@@ -57,7 +57,8 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
 // would need several times the number's size for one whole product. Cut
 // into pieces as long as the shorter operand the products cost about what
 // the whole one does; shorter pieces cost more. work:
-// piece_product_work_size(cap) limbs.
+// piece_product_work_size(c) limbs, c = cap or the longer operand's
+// length if that is less.
 void add_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, const limb_t* b,
                  std::size_t bn, std::size_t cap, Scratch work) {
   const std::size_t na = (an + cap - 1) / cap, nb = (bn + cap - 1) / cap;
@@ -68,17 +69,14 @@ void add_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, cons
       const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
       Scratch piece = work;
       limb_t* T = piece.take(pa + pb);
-      if (pa + pb <= m - off) {
-        mul_any(T, a + i, pa, b + j, pb, piece);
-      } else {
-        mullo(T, a + i, std::min(pa, keep), b + j, std::min(pb, keep), keep, piece);
-      }
+      // Limbs of a piece at keep or above count for nothing.
+      mul_any(T, a + i, std::min(pa, keep), b + j, std::min(pb, keep), piece);
       add_1(r + off + keep, r + off + keep, m - off - keep, add_n(r + off, r + off, T, keep));
     }
   }
 }
 std::size_t piece_product_work_size(std::size_t cap) {
-  return 2 * cap + std::max(mul_work_size_bound(2 * cap), mullo_work_size_bound(2 * cap));
+  return 2 * cap + mul_work_size_bound(2 * cap);
 }
 
 // The pieces of the longest products in converting a number of n limbs:
@@ -93,13 +91,17 @@ std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinP
 // limbs.
 std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
 
-// Builds P_0 .. P_{levels-1} in `area` (powers_work_size(limit) limbs),
-// stopping early before a power whose square could exceed `limit` limbs.
+// Builds P_0 .. P_{levels-1} at the start of `work`, one after the other,
+// stopping early before a power whose square could exceed `limit` limbs;
+// they end within powers_work_size(limit) limbs. Each squaring works
+// just beyond its square, so that the limbs touched stay together.
 // Squarings of powers longer than `cap` limbs go in pieces (add_product).
-// mul_work: mul_work_size_bound(limit + 1) limbs, or
-// piece_product_work_size(cap) if that is less.
-void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, Scratch mul_work,
+// work: powers_work_size(limit) limbs and beyond them
+// mul_work_size_bound(limit + 1), or piece_product_work_size(cap) if
+// some power to square is longer than cap.
+void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
                   std::size_t cap = SIZE_MAX) {
+  limb_t* const area = work.take(0);
   area[0] = kChunkBase;
   pw.p[0] = area;
   pw.pn[0] = 1;
@@ -111,6 +113,8 @@ void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, Scrat
     const int k = pw.count - 1;
     if (2 * pw.full(k) - 1 > limit) break;
     const std::size_t an = pw.pn[k];
+    Scratch mul_work = work;
+    mul_work.take(static_cast<std::size_t>(next - area) + 2 * an);
     if (an > cap) {
       zero(next, 2 * an);
       add_product(next, 2 * an, pw.p[k], an, pw.p[k], an, cap, mul_work);
@@ -295,17 +299,18 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
   for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
     const std::size_t blocks = (chunks + bl - 1) / bl;
-    // Where two joins or more multiply by the power through the
+    // Where four joins or more multiply by the power through the
     // transforms, its transforms are made once for the level, if they
     // are short beside the pieces' scratch: with joins of at most cap
     // limbs the transforms (3.4 to 5.2 times a join's length) and a
-    // join's product fit it.
+    // join's product fit it. With fewer joins the transforms would save
+    // little time, and they would be the largest thing the level holds.
     Scratch level_work = work;
     detail::PreparedFactor prepared;
     const detail::PreparedFactor* pf = nullptr;
     const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
-    if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cap) {
+    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cap) {
       const detail::TransformPath path = detail::best_transform_path();
       const std::size_t prn = std::min(top - t, pn + bl);
       limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
@@ -365,14 +370,10 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
   // The powers, their reciprocals and then the rest of the work lie one
-  // after the other, with no gap between them: the squarings work beyond
-  // the room the powers may need, each reciprocal is made beyond itself.
+  // after the other, with no gap between them: each squaring works beyond
+  // its square, each reciprocal is made beyond itself.
   limb_t* const area = work.take(0);
-  {
-    Scratch mul_work = work;
-    mul_work.take(powers_work_size(limit));
-    build_powers(pw, area, kMaxPowers, limit, mul_work, piece_cap(xn));
-  }
+  build_powers(pw, work, kMaxPowers, limit, piece_cap(xn));
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
   for (int k = 0; k < pw.count; ++k) {
@@ -408,9 +409,10 @@ std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   // A join holds its hi (at most s / 2 limbs) and a product in pieces, or
   // a prepared level's transforms and product (see join_segment), and for
   // a power not built, the product by the one below it (at most n limbs).
-  // The squarings' pieces are no longer; more segments than one take
-  // mult and y and their low products.
-  const std::size_t joins = s / 2 + n + piece_product_work_size(cap);
+  // No operand is longer than n, and the squarings' products are no
+  // longer than the joins' pieces; more segments than one take mult and
+  // y and their low products.
+  const std::size_t joins = s / 2 + n + piece_product_work_size(std::min(cap, n));
   const bool more = len > kChunkDigits * s;
   return (more ? 2 * n : 0) + segment_limbs(s, len) + powers_work_size(s / 2) +
          std::max(joins, more ? mullo_work_size_bound(n) : 0);
@@ -428,7 +430,6 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   limb_t* mult = more ? work.take(n) : nullptr;  // 10^(19 s) mod B^n
   limb_t* y = more ? work.take(n) : nullptr;
   limb_t* a = work.take(segment_limbs(s, len));
-  limb_t* area = work.take(powers_work_size(s / 2));
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
   // The power of the top level serves one join only. Where that join's
@@ -443,8 +444,11 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
       3 * (chunks - top_block) < top_block) {
     build = top;
   }
-  Powers pw;  // the rest of work serves every multiplication
-  build_powers(pw, area, build, s / 2, work, cap);
+  // The powers, and beyond their end all the rest of the work.
+  Powers pw;
+  limb_t* const area = work.take(0);
+  build_powers(pw, work, build, s / 2, cap);
+  work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
   join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
