@@ -212,6 +212,41 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSin
 // half the power's length, and a reciprocal of a quarter of it.
 std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? pn / 4 : pn; }
 
+// The most that the number, the powers, the reciprocals and a split's
+// scratch may reach together, in tenths of the number's limbs, when
+// choosing half blocks over quarter ones (their bounds, a little above
+// what is touched).
+constexpr std::size_t kSplitTenths = 35;
+
+// Sets pw.block and pw.h for the powers of `from` limbs or more, given
+// `base` limbs of number and powers: split_block, and then half blocks,
+// a third quicker than quarter ones, for the shortest powers first (they
+// serve the most splits) while the scratch of every split, beside base
+// and the reciprocals, stays within kSplitTenths / 10 times xn limbs.
+void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t from) {
+  std::size_t recips = 0, widest = 0;
+  for (int k = 0; k < pw.count; ++k) {
+    const std::size_t pn = pw.pn[k];
+    if (pn < from) continue;
+    pw.block[k] = split_block(pn);
+    pw.h[k] = pw.block[k] < pn ? pw.block[k] : pn;
+    recips += pw.h[k] + 1;
+    widest = std::max(
+        {widest, div_qr_top_work_size(pn, pw.block[k]), prepare_divisor_work_size(pw.h[k])});
+  }
+  for (int k = 0; k < pw.count; ++k) {
+    const std::size_t pn = pw.pn[k];
+    if (pn < from || pw.block[k] == pn) continue;
+    const std::size_t half = pn / 2, more = half - pw.block[k];
+    const std::size_t w =
+        std::max({widest, div_qr_top_work_size(pn, half), prepare_divisor_work_size(half)});
+    if (10 * (base + recips + more + w) > kSplitTenths * xn) break;
+    pw.block[k] = pw.h[k] = half;
+    recips += more;
+    widest = w;
+  }
+}
+
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
 
 // Value of the 19-digit chunk that ends `i` chunks from the end of p[0..len).
@@ -359,11 +394,12 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   std::size_t divide =
       std::max(div_qr_top_work_size(whole, whole),
                xn + 1 + kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
-  if (longest >= kShortBlockPowerLimbs) {
-    divide = std::max(divide, div_qr_top_work_size(longest, split_block(longest)));
+  std::size_t reciprocal = whole;
+  if (longest >= kShortBlockPowerLimbs) {  // half blocks at most (choose_blocks)
+    divide = std::max(divide, div_qr_top_work_size(longest, longest / 2));
+    reciprocal = std::max(reciprocal, longest / 2);
   }
-  return powers + std::max({divide, squarings,
-                            prepare_divisor_work_size(std::max(whole, split_block(longest)))});
+  return powers + std::max({divide, squarings, prepare_divisor_work_size(reciprocal)});
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) {
@@ -376,6 +412,7 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   build_powers(pw, work, kMaxPowers, limit, piece_cap(xn));
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
+  choose_blocks(pw, xn + kToDecimalSlack + static_cast<std::size_t>(next - area), xn, from);
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
     if (pn < from) continue;
@@ -384,8 +421,6 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
     limb_t* p = pw.p[k];
     pw.shift[k] = __builtin_clzll(p[pn - 1]);
     shift_left(p, p, pn, pw.shift[k]);
-    pw.block[k] = split_block(pn);
-    pw.h[k] = pw.block[k] < pn ? pw.block[k] : pn;
     Scratch prepare_work = work;
     prepare_work.take(static_cast<std::size_t>(next - area) + pw.h[k] + 1);
     PreparedDivisor top;
