@@ -216,7 +216,7 @@ std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? p
 // scratch may reach together, in tenths of the number's limbs, when
 // choosing half blocks over quarter ones (their bounds, a little above
 // what is touched).
-constexpr std::size_t kSplitTenths = 35;
+constexpr std::size_t kSplitTenths = 30;
 
 // Sets pw.block and pw.h for the powers of `from` limbs or more, given
 // `base` limbs of number and powers: split_block, and then half blocks,
