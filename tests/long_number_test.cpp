@@ -359,20 +359,26 @@ TEST(LongDecimal, WritingMatchesOracle) {
   }
 }
 
+// Shape i of the decimal writers' tables, i < kDecimalShapes + 2: the
+// decimal shapes, then all ones and long runs of ones and zeros.
+Bytes decimal_case(std::mt19937_64& rng, std::size_t w, int i) {
+  Z z;
+  if (i < kDecimalShapes) {
+    decimal_shaped(rng, w, i, z);
+  } else {
+    Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
+    mpz_set(z.v, r.v);
+  }
+  return z.bytes(w);
+}
+
 TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
   // Wide enough that the largest powers of ten are divided by through
   // their reciprocals, each reused by all the divisions of its level.
   const std::size_t w = 8 * 5 * limb::kReciprocalPowerLimbs + 3;
   std::mt19937_64 rng(16);
   for (int i = 0; i < kDecimalShapes + 2; ++i) {
-    Z z;
-    if (i < kDecimalShapes) {
-      decimal_shaped(rng, w, i, z);
-    } else {
-      Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
-      mpz_set(z.v, r.v);
-    }
-    Bytes a = z.bytes(w);
+    Bytes a = decimal_case(rng, w, i);
     const std::string text = Z(a).str();
     ASSERT_EQ(to_decimal(a), text) << "shape " << i;
     // Printing goes out in pieces, several of them at this length.
@@ -387,22 +393,15 @@ void expect_reads(const std::string& digits, std::size_t w);
 
 TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
   // Wide enough that writing divides by its top power (over
-  // limb::kShortBlockPowerLimbs) in quarter blocks and by the next one in
-  // whole blocks, and that reading's longest joins and squarings go in
+  // limb::kShortBlockPowerLimbs) in blocks of a quarter or a half of it
+  // and by the next one in whole blocks, and that reading's longest joins and squarings go in
   // pieces. At the second width the digits fill just over a power of two
   // of chunks, where reading's top power is multiplied by as the one below
   // it twice; at the first, a third more, where it is built.
   std::mt19937_64 rng(19);
   for (std::size_t w : {std::size_t{1000003}, std::size_t{1137001}}) {
     for (int i = 0; i < kDecimalShapes + 2; ++i) {
-      Z z;
-      if (i < kDecimalShapes) {
-        decimal_shaped(rng, w, i, z);
-      } else {
-        Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
-        mpz_set(z.v, r.v);
-      }
-      const Bytes a = z.bytes(w);
+      const Bytes a = decimal_case(rng, w, i);
       const std::string text = Z(a).str();
       ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
       expect_reads(text, w);
