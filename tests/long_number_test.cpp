@@ -226,6 +226,30 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
               << "in place " << lean_from << " " << an << "/" << bn << " shapes " << ds << as;
         }
 
+        // The quotient left above the remainder, with the reciprocal of the
+        // divisor's top limbs alone, in blocks as long as the divisor and
+        // in blocks of a half and a quarter of it.
+        for (std::size_t block : {bn, bn / 2, bn / 4}) {
+          const std::size_t h = block == bn ? bn : std::max<std::size_t>(block, 2);
+          Limbs d = b, xh(h + 1, 0x55), x = a;
+          x.resize(an_used + 1, 0x66);
+          const int shift = __builtin_clzll(d[bn - 1]);
+          limb::shift_left(d.data(), d.data(), bn, shift);
+          Limbs twork(std::max(limb::prepare_divisor_work_size(h),
+                               limb::div_qr_top_work_size(bn, std::max<std::size_t>(block, 1))),
+                      0x99);
+          const limb::Scratch tscratch(twork.data(), twork.size());
+          limb::PreparedDivisor top;
+          limb::prepare_divisor_in_place(top, d.data() + bn - h, h, xh.data(), tscratch);
+          limb::div_qr_top(x.data(), an_used, d.data(), bn, shift, xh.data(), h,
+                           std::max<std::size_t>(block, 1), tscratch);
+          ASSERT_EQ(Limbs(x.begin() + static_cast<std::ptrdiff_t>(bn), x.end()), limbs_of(zq, qn))
+              << "top " << block << " " << an << "/" << bn << " shapes " << ds << as;
+          x.resize(bn);
+          ASSERT_EQ(x, limbs_of(zr, bn))
+              << "top " << block << " " << an << "/" << bn << " shapes " << ds << as;
+        }
+
         // A reciprocal a few units off costs correction steps, not results.
         limb_t* reciprocal = store.data() + bn;
         if ((ds + as) % 2) {
@@ -366,20 +390,26 @@ TEST(LongDecimal, EveryDigitCountMatchesOracle) {
   }
 }
 
+// Shape i of the decimal writers' tables, i < kDecimalShapes + 2: the
+// decimal shapes, then all ones and long runs of ones and zeros.
+Bytes decimal_case(std::mt19937_64& rng, std::size_t w, int i) {
+  Z z;
+  if (i < kDecimalShapes) {
+    decimal_shaped(rng, w, i, z);
+  } else {
+    Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
+    mpz_set(z.v, r.v);
+  }
+  return z.bytes(w);
+}
+
 TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
   // Wide enough that the largest powers of ten are divided by through
   // their reciprocals, each reused by all the divisions of its level.
   const std::size_t w = 8 * 5 * limb::kReciprocalPowerLimbs + 3;
   std::mt19937_64 rng(16);
   for (int i = 0; i < kDecimalShapes + 2; ++i) {
-    Z z;
-    if (i < kDecimalShapes) {
-      decimal_shaped(rng, w, i, z);
-    } else {
-      Z r(shaped_operand(rng, w, i == kDecimalShapes ? 1 : 8));
-      mpz_set(z.v, r.v);
-    }
-    Bytes a = z.bytes(w);
+    Bytes a = decimal_case(rng, w, i);
     const std::string text = Z(a).str();
     ASSERT_EQ(to_decimal(a), text) << "shape " << i;
     // Printing goes out in pieces, several of them at this length.
@@ -390,6 +420,30 @@ TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
 }
 
 // Reads `digits` at width w and compares with the oracle's value mod 256^w.
+void expect_reads(const std::string& digits, std::size_t w);
+
+TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
+  // Wide enough that writing divides by its top power (over
+  // limb::kShortBlockPowerLimbs) in blocks of a quarter or a half of it
+  // and by the next one in whole blocks, and that reading's longest joins and squarings go in
+  // pieces. At the second width the digits fill just over a power of two
+  // of chunks, where reading's top power is multiplied by as the one below
+  // it twice; at the first, a third more, where it is built.
+  std::mt19937_64 rng(19);
+  for (std::size_t w : {std::size_t{1000003}, std::size_t{1137001}}) {
+    for (int i = 0; i < kDecimalShapes + 2; ++i) {
+      const Bytes a = decimal_case(rng, w, i);
+      const std::string text = Z(a).str();
+      ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
+      expect_reads(text, w);
+    }
+    // Runs past the width's digits, of every shape.
+    for (int shape = 0; shape < 4; ++shape) {
+      expect_reads(digit_run(rng, 25 * w / 10 + 1 + rng() % 20, shape, 0), w);
+    }
+  }
+}
+
 void expect_reads(const std::string& digits, std::size_t w) {
   Z z;
   if (!digits.empty()) mpz_set_str(z.v, digits.c_str(), 10);

@@ -144,11 +144,13 @@ void settle_block(limb_t* qp, limb_t* Q, std::size_t k, limb_t* w, const limb_t*
 
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
 // the top k + 1 limbs of the window and of X (too small or too large by a few units), and the
-// remainder is needed only to dn + 1 limbs, a low product.
+// remainder is needed only to dn + 1 limbs, a low product. X is given by its top limb, x_top =
+// X + dn, since only the limbs below it that k reaches are read. qp may be w + dn: the quotient
+// is written last, over the window's limbs above the remainder.
 void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
-                  const limb_t* X, Scratch work) {
+                  const limb_t* x_top, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
-  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
+  mul(P, w + dn - 1, k + 1, x_top - k, k + 1, work);
   limb_t* Q = P + k + 1;  // the estimate: the product's top half, where it lies
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
@@ -175,8 +177,8 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
 // Quotient blocks of the lean division: half the divisor.
 std::size_t lean_block(std::size_t dn) { return dn / 2; }
 
-std::size_t newton_block_lean_work_size(std::size_t dn) {
-  const std::size_t k = lean_block(dn);
+// For blocks of up to k limbs.
+std::size_t newton_block_lean_work_size(std::size_t dn, std::size_t k) {
   return 4 * k + dn + 5 + mul_work_size_bound(2 * k + 2);  // P, L, T, the products
 }
 
@@ -184,11 +186,11 @@ std::size_t newton_block_lean_work_size(std::size_t dn) {
 // k + 1 limbs: the remainder's low product D Q mod B^(dn+1) is summed from
 // slices of D as long as Q, each multiplied on its own.
 void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
-                       const limb_t* X, Scratch work) {
+                       const limb_t* x_top, Scratch work) {
   limb_t* P = work.take(2 * k + 2);
   limb_t* L = work.take(dn + 1);
   limb_t* T = work.take(2 * k + 2);
-  mul(P, w + dn - 1, k + 1, X + dn - k, k + 1, work);
+  mul(P, w + dn - 1, k + 1, x_top - k, k + 1, work);
   limb_t* Q = P + k + 1;
   const std::size_t qn = normalized(Q, k + 1);
   zero(L, dn + 1);
@@ -238,7 +240,7 @@ void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
     if (k < kDivideConquerLimbs) {
       sb_div_qr(q + pos, un + pos, k + dn, pd.d, dn, v);
     } else {
-      newton_block(q + pos, un + pos, k, pd.d, dn, pd.reciprocal, work);
+      newton_block(q + pos, un + pos, k, pd.d, dn, pd.reciprocal + dn, work);
     }
   });
   unnormalize_remainder(r, un, dn, pd.shift);
@@ -253,7 +255,8 @@ void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, li
 }
 
 std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, std::size_t lean_from) {
-  return dn >= lean_from ? newton_block_lean_work_size(dn) : newton_block_work_size(dn);
+  return dn >= lean_from ? newton_block_lean_work_size(dn, lean_block(dn))
+                         : newton_block_work_size(dn);
 }
 
 void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
@@ -262,17 +265,49 @@ void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const Prepar
   a[an] = shift_left(a, a, an, pd.shift);
   const limb_t v = reciprocal(pd.d[dn - 1]);
   const bool lean = dn >= lean_from;
-  for_each_quotient_block(an + 1 - dn, lean ? lean_block(dn) : dn,
-                          [&](std::size_t pos, std::size_t k) {
-                            if (k < kDivideConquerLimbs) {
-                              sb_div_qr(q + pos, a + pos, k + dn, pd.d, dn, v);
-                            } else if (lean) {
-                              newton_block_lean(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
-                            } else {
-                              newton_block(q + pos, a + pos, k, pd.d, dn, pd.reciprocal, work);
-                            }
-                          });
+  for_each_quotient_block(
+      an + 1 - dn, lean ? lean_block(dn) : dn, [&](std::size_t pos, std::size_t k) {
+        if (k < kDivideConquerLimbs) {
+          sb_div_qr(q + pos, a + pos, k + dn, pd.d, dn, v);
+        } else if (lean) {
+          newton_block_lean(q + pos, a + pos, k, pd.d, dn, pd.reciprocal + dn, work);
+        } else {
+          newton_block(q + pos, a + pos, k, pd.d, dn, pd.reciprocal + dn, work);
+        }
+      });
   unnormalize_remainder(a, a, dn, pd.shift);
+}
+
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block) {
+  return block >= dn ? newton_block_work_size(dn) : newton_block_lean_work_size(dn, block);
+}
+
+void div_qr_top(limb_t* a, std::size_t an, const limb_t* d, std::size_t dn, int shift,
+                const limb_t* xh, std::size_t h, std::size_t block, Scratch work) {
+  a[an] = shift_left(a, a, an, shift);
+  const limb_t v = reciprocal(d[dn - 1]);
+  const limb_t* x_top = xh + h;
+  const bool lean = block < dn;
+  for_each_quotient_block(an + 1 - dn, block, [&](std::size_t pos, std::size_t k) {
+    limb_t* w = a + pos;
+    if (k < kDivideConquerLimbs) {
+      // Only the first block can be this short; the schoolbook division
+      // wants its quotient apart from the window.
+      limb_t q[kDivideConquerLimbs];
+      sb_div_qr(q, w, k + dn, d, dn, v);
+      copy(w + dn, q, k);
+    } else if (lean) {
+      newton_block_lean(w + dn, w, k, d, dn, x_top, work);
+    } else {
+      newton_block(w + dn, w, k, d, dn, x_top, work);
+    }
+  });
+  // The shift back reads the limb above the remainder, which is zero
+  // after the division but holds the quotient's lowest limb here.
+  const limb_t q0 = a[dn];
+  a[dn] = 0;
+  unnormalize_remainder(a, a, dn, shift);
+  a[dn] = q0;
 }
 
 }  // namespace limb

@@ -65,4 +65,26 @@ std::size_t div_qr_prepared_in_place_work_size(std::size_t dn,
 void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
                               Scratch work, std::size_t lean_from = kLeanDivisorLimbs);
 
+// For the decimal writer's splits of long numbers, which hold the number
+// and every power of ten at once and little else: the quotient is left
+// above the remainder in the dividend's own limbs, quotient blocks may be
+// shorter than the divisor (each then costs products of the block's
+// length, not the divisor's), and only the top of the reciprocal is kept:
+// a block of k limbs reads the reciprocal's top k + 1 limbs alone, and the
+// reciprocal of the divisor's top h limbs is the top h + 1 limbs of the
+// whole one to within a few units, which the blocks' correction absorbs.
+//
+// d[0..dn) is the divisor shifted left by `shift` bits to its normalised
+// form (top bit set), dn >= kDivideConquerLimbs; xh[0..h] is the
+// reciprocal of its top h limbs (prepare_divisor_in_place of d + dn - h,
+// which leaves them as they are, since they are normalised), h <= dn.
+// Quotient blocks of `block` limbs: block = h = dn (the whole reciprocal,
+// blocks as long as the divisor), or block <= min(h, dn / 2).
+// a[0..an), an >= dn, is the dividend, with room for an + 1 limbs. On
+// return a[0..dn) = a mod (d >> shift) and a[dn..an+1) = the quotient,
+// an + 1 - dn limbs. work: div_qr_top_work_size(dn, block) limbs.
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block);
+void div_qr_top(limb_t* a, std::size_t an, const limb_t* d, std::size_t dn, int shift,
+                const limb_t* xh, std::size_t h, std::size_t block, Scratch work);
+
 }  // namespace limb

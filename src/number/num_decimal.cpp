@@ -166,13 +166,18 @@ std::size_t max_chunks(std::size_t k) { return k + k / 63 + limb::kChunksPerPass
 constexpr std::size_t kPrintPieceBytes = std::size_t{1} << 16;
 static_assert(kPrintPieceBytes >= limb::kDigitPieceBytes + 24);
 
+// Limbs that a number of k significant limbs is copied into: the room
+// limb::to_decimal splits it in, or one more for the single-limb steps.
+std::size_t number_room(std::size_t k) {
+  return k >= limb::kToDecimalLimbs ? k + limb::kToDecimalSlack : k + 1;
+}
+
 // Limbs of scratch that writing a number of k significant limbs needs: the
-// limbs themselves (and one for the division in place), then the chunks or
-// the scratch of limb::to_decimal.
+// limbs themselves, then the chunks or the scratch of limb::to_decimal.
 std::size_t to_decimal_with_work_size(std::size_t k) {
   std::size_t rest = max_chunks(k);
   if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
-  return k + 1 + rest;
+  return number_room(k) + rest;
 }
 
 // num_to_decimal of a number whose significant bytes (up to the highest
@@ -182,7 +187,7 @@ std::size_t to_decimal_with_work_size(std::size_t k) {
 // a wide number is quick.
 std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::size_t k,
                             limb::DigitSink& out, limb::Scratch work) {
-  limb_t* x = work.take(k + 1);
+  limb_t* x = work.take(number_room(k));
   limb::load_low(x, k, number, width);
   std::size_t used = limb::normalized(x, k);
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);

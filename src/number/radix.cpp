@@ -25,47 +25,20 @@ constexpr std::size_t kJoinBaseChunks = 16;
 constexpr int kMaxPowers = 48;
 
 struct Powers {
-  limb_t* p[kMaxPowers];       // P'_k (normalised in place where prepared)
+  limb_t* p[kMaxPowers];       // P'_k (normalised in place where it has a reciprocal)
   std::size_t pn[kMaxPowers];  // limbs of P'_k
   std::size_t tz[kMaxPowers];  // zero limbs cut off P_k
   int count;
-  // P'_k with its reciprocal, for the powers long enough to divide by
-  // Newton's method: one reciprocal serves every division by that power.
-  PreparedDivisor prepared[kMaxPowers];
-  bool has_prepared[kMaxPowers];
+  // For the powers long enough to divide by Newton's method (div_qr_top):
+  // the normalising shift, the reciprocal of the top h[k] limbs of P'_k,
+  // and the length of the quotient blocks. One reciprocal serves every
+  // division by that power; recip[k] is null for the shorter powers.
+  const limb_t* recip[kMaxPowers];
+  std::size_t h[kMaxPowers];
+  std::size_t block[kMaxPowers];
+  int shift[kMaxPowers];
   std::size_t full(int k) const { return pn[k] + tz[k]; }
 };
-
-// Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
-// limbs.
-std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
-
-// Builds P_0 .. P_{levels-1} in `area` (powers_work_size(limit) limbs),
-// stopping early before a power whose square could exceed `limit` limbs.
-// mul_work: mul_work_size_bound(limit + 1) limbs.
-void build_powers(Powers& pw, limb_t* area, int levels, std::size_t limit, Scratch mul_work) {
-  area[0] = kChunkBase;
-  pw.p[0] = area;
-  pw.pn[0] = 1;
-  pw.tz[0] = 0;
-  pw.count = 1;
-  for (bool& h : pw.has_prepared) h = false;
-  limb_t* next = area + 1;
-  while (pw.count < levels && pw.count < kMaxPowers) {
-    const int k = pw.count - 1;
-    if (2 * pw.full(k) - 1 > limit) break;
-    const std::size_t an = pw.pn[k];
-    mul(next, pw.p[k], an, pw.p[k], an, mul_work);
-    std::size_t z = 0;
-    while (next[z] == 0) ++z;
-    copy(next, next + z, 2 * an - z);
-    pw.p[pw.count] = next;
-    pw.pn[pw.count] = normalized(next, 2 * an - z);
-    pw.tz[pw.count] = 2 * pw.tz[k] + z;
-    next += pw.pn[pw.count];
-    ++pw.count;
-  }
-}
 
 // r = a * b with the longer operand first, as the multiplication prefers.
 inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -74,6 +47,88 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
     mul(r, a, an, b, bn, mul_work);
   } else {
     mul(r, b, bn, a, an, mul_work);
+  }
+}
+
+// r[0..m) += (a * b) mod B^m, m >= 1, an, bn >= 1, each product taken on
+// its own and added, in pieces of at most `cap` limbs of each operand:
+// the scratch of a product grows with its length (3 to 5 times it in the
+// transforms' range), and the longest joins and squarings of a long number
+// would need several times the number's size for one whole product. Cut
+// into pieces as long as the shorter operand the products cost about what
+// the whole one does; shorter pieces cost more. work:
+// piece_product_work_size(c) limbs, c = cap or the longer operand's
+// length if that is less.
+void add_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, const limb_t* b,
+                 std::size_t bn, std::size_t cap, Scratch work) {
+  const std::size_t na = (an + cap - 1) / cap, nb = (bn + cap - 1) / cap;
+  const std::size_t la = (an + na - 1) / na, lb = (bn + nb - 1) / nb;  // even pieces
+  for (std::size_t i = 0; i < an; i += la) {
+    for (std::size_t j = 0; j < bn && i + j < m; j += lb) {
+      const std::size_t pa = std::min(la, an - i), pb = std::min(lb, bn - j);
+      const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
+      Scratch piece = work;
+      limb_t* T = piece.take(pa + pb);
+      // Limbs of a piece at keep or above count for nothing.
+      mul_any(T, a + i, std::min(pa, keep), b + j, std::min(pb, keep), piece);
+      add_1(r + off + keep, r + off + keep, m - off - keep, add_n(r + off, r + off, T, keep));
+    }
+  }
+}
+std::size_t piece_product_work_size(std::size_t cap) {
+  return 2 * cap + mul_work_size_bound(2 * cap);
+}
+
+// The pieces of the longest products in converting a number of n limbs:
+// an eighth of it, so that beside the number (or its chunks) and the
+// powers the scratch stays within a few times the number; but no
+// product below kMinPieceLimbs is cut, where the pieces' cost would show
+// and their memory would not.
+constexpr std::size_t kMinPieceLimbs = 16384;
+std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinPieceLimbs); }
+
+// Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
+// limbs.
+std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
+
+// Builds P_0 .. P_{levels-1} at the start of `work`, one after the other,
+// stopping early before a power whose square could exceed `limit` limbs;
+// they end within powers_work_size(limit) limbs. Each squaring works
+// just beyond its square, so that the limbs touched stay together.
+// Squarings of powers longer than `cap` limbs go in pieces (add_product).
+// work: powers_work_size(limit) limbs and beyond them
+// mul_work_size_bound(limit + 1), or piece_product_work_size(cap) if
+// some power to square is longer than cap.
+void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
+                  std::size_t cap = SIZE_MAX) {
+  limb_t* const area = work.take(0);
+  area[0] = kChunkBase;
+  pw.p[0] = area;
+  pw.pn[0] = 1;
+  pw.tz[0] = 0;
+  pw.count = 1;
+  for (const limb_t*& r : pw.recip) r = nullptr;
+  limb_t* next = area + 1;
+  while (pw.count < levels && pw.count < kMaxPowers) {
+    const int k = pw.count - 1;
+    if (2 * pw.full(k) - 1 > limit) break;
+    const std::size_t an = pw.pn[k];
+    Scratch mul_work = work;
+    mul_work.take(static_cast<std::size_t>(next - area) + 2 * an);
+    if (an > cap) {
+      zero(next, 2 * an);
+      add_product(next, 2 * an, pw.p[k], an, pw.p[k], an, cap, mul_work);
+    } else {
+      mul(next, pw.p[k], an, pw.p[k], an, mul_work);
+    }
+    std::size_t z = 0;
+    while (next[z] == 0) ++z;
+    copy(next, next + z, 2 * an - z);
+    pw.p[pw.count] = next;
+    pw.pn[pw.count] = normalized(next, 2 * an - z);
+    pw.tz[pw.count] = 2 * pw.tz[k] + z;
+    next += pw.pn[pw.count];
+    ++pw.count;
   }
 }
 
@@ -109,12 +164,14 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
 }
 
 // As to_decimal_basecase, into `out`, splitting x by the largest power
-// that leaves a quotient at least as long as the remainder. x has room for
-// xn + 1 limbs: the division by a prepared power leaves the remainder in
-// x's own limbs, so only the quotient takes from `work`, and the halves
-// recurse above it.
-std::size_t to_decimal_rec(limb_t* x, std::size_t xn, DigitSink& out, std::size_t pad,
-                           const Powers& pw, Scratch work) {
+// that leaves a quotient at least as long as the remainder. Each split
+// works in x's own limbs, the remainder below and the quotient above it,
+// so the halves take nothing from `work` while they are written: x has
+// room for xn + 1 + s limbs, where s is at least the number of splits
+// down the chain of high halves still to come (each takes one limb more
+// than its half, for the division's normalising shift).
+std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSink& out,
+                           std::size_t pad, const Powers& pw, Scratch work) {
   xn = normalized(x, xn);
   if (xn < kToDecimalLimbs) {
     // A long pad over a short value (a low half of zero limbs, say) is
@@ -137,20 +194,62 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, DigitSink& out, std::size_
   const std::size_t t = pw.tz[k], pn = pw.pn[k], power_limbs = t + pn;
   const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
   const std::size_t qn = xn - power_limbs + 1;
-  Scratch above = work;  // the quotient's limbs are free again once it is written
-  limb_t* q = above.take(qn + 1);
-  if (pw.has_prepared[k]) {
-    div_qr_prepared_in_place(q, x + t, xn - t, pw.prepared[k], above);
+  if (pw.recip[k] != nullptr) {
+    div_qr_top(x + t, xn - t, pw.p[k], pn, pw.shift[k], pw.recip[k], pw.h[k], pw.block[k], work);
   } else {
-    Scratch div_work = above;
+    Scratch div_work = work;
+    limb_t* q = div_work.take(qn);
     limb_t* r = div_work.take(pn);
     div_qr(q, r, x + t, xn - t, pw.p[k], pn, div_work);
     copy(x + t, r, pn);
+    copy(x + power_limbs, q, qn);
   }
   std::size_t high = pad > 0 ? pad - low_digits : 0;
-  high = to_decimal_rec(q, qn, out, high, pw, above);
+  high = to_decimal_rec(x + power_limbs, qn, room - power_limbs, out, high, pw, work);
   // A low half of zero limbs still fills its places with zeros.
-  return high + to_decimal_rec(x, power_limbs, out, low_digits, pw, work);
+  return high + to_decimal_rec(x, power_limbs, room, out, low_digits, pw, work);
+}
+
+// Quotient blocks for the splits by a power of pn limbs that has a
+// reciprocal: as long as the power, the quickest, or from
+// kShortBlockPowerLimbs a quarter of it, so that the longest splits, which
+// hold the number and every power at once, take scratch for products of
+// half the power's length, and a reciprocal of a quarter of it.
+std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? pn / 4 : pn; }
+
+// The most that the number, the powers, the reciprocals and a split's
+// scratch may reach together, in tenths of the number's limbs, when
+// choosing half blocks over quarter ones (their bounds, a little above
+// what is touched).
+constexpr std::size_t kSplitTenths = 30;
+
+// Sets pw.block and pw.h for the powers of `from` limbs or more, given
+// `base` limbs of number and powers: split_block, and then half blocks,
+// a third quicker than quarter ones, for the shortest powers first (they
+// serve the most splits) while the scratch of every split, beside base
+// and the reciprocals, stays within kSplitTenths / 10 times xn limbs.
+void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t from) {
+  std::size_t recips = 0, widest = 0;
+  for (int k = 0; k < pw.count; ++k) {
+    const std::size_t pn = pw.pn[k];
+    if (pn < from) continue;
+    pw.block[k] = split_block(pn);
+    pw.h[k] = pw.block[k] < pn ? pw.block[k] : pn;
+    recips += pw.h[k] + 1;
+    widest = std::max(
+        {widest, div_qr_top_work_size(pn, pw.block[k]), prepare_divisor_work_size(pw.h[k])});
+  }
+  for (int k = 0; k < pw.count; ++k) {
+    const std::size_t pn = pw.pn[k];
+    if (pn < from || pw.block[k] == pn) continue;
+    const std::size_t half = pn / 2, more = half - pw.block[k];
+    const std::size_t w =
+        std::max({widest, div_qr_top_work_size(pn, half), prepare_divisor_work_size(half)});
+    if (10 * (base + recips + more + w) > kSplitTenths * xn) break;
+    pw.block[k] = pw.h[k] = half;
+    recips += more;
+    widest = w;
+  }
 }
 
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
@@ -178,40 +277,52 @@ std::size_t join_ntt_limbs() {
   return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
 }
 
-// d[0..rn) = (hi * P_j + lo) mod B^rn, where lo has b limbs, hi hn limbs,
-// b < rn <= b + hn. d must not overlap hi or lo.
-void join(limb_t* d, std::size_t rn, const limb_t* hi, std::size_t hn, const limb_t* lo,
-          std::size_t b, const Powers& pw, int j, const detail::PreparedFactor* pf,
-          Scratch mul_work) {
-  const std::size_t t = pw.tz[j], pn = pw.pn[j];
-  const std::size_t m = rn - t;  // product limbs kept
-  hn = normalized(hi, hn);
-  copy(d, lo, t);
-  if (hn == 0) {
-    copy(d + t, lo + t, b - t);
-    zero(d + b, rn - b);
+// r[0..rn) = (hi * P_j + lo) mod B^rn in place, where lo is r[0..b) and hi
+// r[b..b+hn), b < rn <= b + hn; r[rn..b+hn) becomes zero. hi is copied
+// out and the product added where it goes, so a join takes scratch for
+// hi and its products alone. Products go through pf where given (the
+// level's power transformed once), else in pieces of up to `cap` limbs.
+// A power that was not built (j >= pw.count) is P_{j-1}^2, multiplied by
+// as P_{j-1} twice. work: hn + piece_product_work_size(cap) limbs, n more
+// for a power not built, or with pf a product of the shape it was
+// prepared for and its scratch.
+void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers& pw, int j,
+          const detail::PreparedFactor* pf, std::size_t cap, Scratch work) {
+  limb_t* const hi_at = r + b;
+  hn = normalized(hi_at, hn);
+  if (hn == 0) return;  // r[b..) is zero already
+  limb_t* hi = work.take(hn);
+  copy(hi, hi_at, hn);
+  zero(hi_at, hn);
+  if (j >= pw.count) {
+    const int i = j - 1;
+    const std::size_t t2 = 2 * pw.tz[i], pn = pw.pn[i];
+    const std::size_t m = rn - t2;
+    const std::size_t len = std::min(hn + pn, m);
+    limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
+    zero(once, len);
+    add_product(once, len, pw.p[i], pn, hi, hn, cap, work);
+    add_product(r + t2, m, pw.p[i], pn, once, normalized(once, len), cap, work);
     return;
   }
+  const std::size_t t = pw.tz[j], pn = pw.pn[j];
+  const std::size_t m = rn - t;  // product limbs kept
   if (pf && hn >= join_ntt_limbs()) {
     // A product the multiplication would give the transforms too.
     const std::size_t keep = std::min(pn + hn, m);
-    detail::ntt_mul_prepared(d + t, keep, hi, std::min(hn, keep), *pf, mul_work);
-    zero(d + t + keep, m - keep);
-  } else if (pn + hn <= m) {
-    mul_any(d + t, pw.p[j], pn, hi, hn, mul_work);
-    zero(d + t + pn + hn, m - pn - hn);
+    limb_t* T = work.take(keep);
+    detail::ntt_mul_prepared(T, keep, hi, std::min(hn, keep), *pf, work);
+    add_1(r + t + keep, r + t + keep, m - keep, add_n(r + t, r + t, T, keep));
   } else {
-    mullo(d + t, pw.p[j], pn, hi, hn < m ? hn : m, m, mul_work);
+    add_product(r + t, m, pw.p[j], pn, hi, hn, cap, work);
   }
-  limb_t carry = add_n(d + t, d + t, lo + t, b - t);
-  add_1(d + b, d + b, rn - b, carry);
 }
 
 // The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
-// a[0..s) and b[0..s); returns the array that holds it, in its low
-// min(chunks, n) limbs.
-limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, limb_t* b,
-                     const Powers& pw, Scratch mul_work) {
+// place in a[0..s); it is left in a's low min(chunks, n) limbs. Products
+// in pieces of at most `cap` limbs.
+void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, const Powers& pw,
+                  std::size_t cap, Scratch work) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   // 10^38, the multiplier of two chunks.
   constexpr dlimb_t kPairBase = static_cast<dlimb_t>(kChunkBase) * kChunkBase;
@@ -241,42 +352,34 @@ limb_t* join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, l
     }
     zero(v + used, last - first - used);
   }
-  limb_t* src = a;
-  limb_t* dst = b;
   int j = 0;
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
   for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
     const std::size_t blocks = (chunks + bl - 1) / bl;
-    // Where two joins or more multiply by the power through the
-    // transforms, its transforms are made once for the level. With four
-    // blocks or more a join is at most a quarter of the segment long, so
-    // the transforms (3.4 to 5.2 times a join's length) and a join's
-    // product still fit the scratch of the segment's longest product.
-    Scratch work = mul_work;
+    // Where four joins or more multiply by the power through the
+    // transforms, its transforms are made once for the level, if they
+    // are short beside the pieces' scratch: with joins of at most cap
+    // limbs the transforms (3.4 to 5.2 times a join's length) and a
+    // join's product fit it. With fewer joins the transforms would save
+    // little time, and they would be the largest thing the level holds.
+    Scratch level_work = work;
     detail::PreparedFactor prepared;
     const detail::PreparedFactor* pf = nullptr;
-    const std::size_t t = pw.tz[j], pn = pw.pn[j];
+    const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
-    if (blocks >= 4 && std::min(pn, bl) >= join_ntt_limbs() && top > t) {
+    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cap) {
       const detail::TransformPath path = detail::best_transform_path();
       const std::size_t prn = std::min(top - t, pn + bl);
-      limb_t* store = work.take(detail::ntt_prepare_size(path, prn, bl, pn));
-      detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, work);
+      limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
+      detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, level_work);
       pf = &prepared;
     }
-    std::size_t i = 0;
-    for (; i + 1 < blocks; i += 2) {
+    for (std::size_t i = 0; i + 1 < blocks; i += 2) {
       const std::size_t hn = chunks - (i + 1) * bl < bl ? chunks - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(dst + i * bl, rn, src + (i + 1) * bl, hn, src + i * bl, bl, pw, j, pf, work);
-      zero(dst + i * bl + rn, bl + hn - rn);
+      join(a + i * bl, rn, bl, hn, pw, j, pf, cap, level_work);
     }
-    if (i < blocks) copy(dst + i * bl, src + i * bl, chunks - i * bl);
-    limb_t* swap = src;
-    src = dst;
-    dst = swap;
   }
-  return src;
 }
 
 // Chunks per segment: a power of two, at least the width's limbs unless
@@ -296,14 +399,13 @@ std::size_t reciprocal_power_limbs() {
 }
 
 std::size_t to_decimal_work_size(std::size_t xn) {
-  // The powers, with the reciprocals of the prepared ones after them (each
-  // one limb longer than its power): a power of ten has 0.7 times the limbs
-  // of its full length after its zero limbs are cut, and its full lengths
-  // sum to at most 2 limit + 2 + kMaxPowers. Then the quotients of the
-  // recursion, each at most three quarters of the number split, on top of
-  // each other down one path; then the largest division's scratch, or the
-  // making of a reciprocal. The squarings of the powers work beyond
-  // powers_work_size(limit), which the rest covers.
+  // The powers, with the reciprocals after them (each at most one limb
+  // longer than its power): a power of ten has 0.7 times the limbs of its
+  // full length after its zero limbs are cut, and its full lengths sum to
+  // at most 2 limit + 2 + kMaxPowers. Then the largest division's scratch,
+  // or the making of a reciprocal (of at most `whole` limbs, or a quarter
+  // of the longest power), or the squarings of the powers (beyond
+  // powers_work_size(limit), which this covers).
   const std::size_t limit = to_decimal_limit(xn);
   // No power is longer than limit + 1 limbs. Below the reciprocals' length
   // (and Newton's) the divisions are by schoolbook or halving, whose
@@ -319,37 +421,50 @@ std::size_t to_decimal_work_size(std::size_t xn) {
            std::max(divide, mul_work_size_bound(d));
   }
   const std::size_t powers = 3 * limit + 8 * kMaxPowers + 8;
-  const std::size_t divide =
-      std::max(div_qr_prepared_in_place_work_size(limit + 1),
-               kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
-  return powers + 4 * xn + 2 * kMaxPowers +
-         std::max({divide, mul_work_size_bound(limit + 1), prepare_divisor_work_size(limit + 1)});
+  const std::size_t longest = limit + 1;  // the longest power
+  const std::size_t whole = std::min(longest, kShortBlockPowerLimbs - 1);
+  const std::size_t cap = piece_cap(xn);  // squarings of longer powers go in pieces
+  const std::size_t squarings =
+      limit + 1 > 2 * cap ? piece_product_work_size(cap) : mul_work_size_bound(limit + 1);
+  std::size_t divide =
+      std::max(div_qr_top_work_size(whole, whole),
+               xn + 1 + kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
+  std::size_t reciprocal = whole;
+  if (longest >= kShortBlockPowerLimbs) {  // half blocks at most (choose_blocks)
+    divide = std::max(divide, div_qr_top_work_size(longest, longest / 2));
+    reciprocal = std::max(reciprocal, longest / 2);
+  }
+  return powers + std::max({divide, squarings, prepare_divisor_work_size(reciprocal)});
 }
 
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) {
   Powers pw;
   const std::size_t limit = to_decimal_limit(xn);
   // The powers, their reciprocals and then the rest of the work lie one
-  // after the other, with no gap between them: the squarings work beyond
-  // the room the powers may need, each reciprocal is made beyond itself.
+  // after the other, with no gap between them: each squaring works beyond
+  // its square, each reciprocal is made beyond itself.
   limb_t* const area = work.take(0);
-  {
-    Scratch mul_work = work;
-    mul_work.take(powers_work_size(limit));
-    build_powers(pw, area, kMaxPowers, limit, mul_work);
-  }
+  build_powers(pw, work, kMaxPowers, limit, piece_cap(xn));
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
+  choose_blocks(pw, xn + kToDecimalSlack + static_cast<std::size_t>(next - area), xn, from);
   for (int k = 0; k < pw.count; ++k) {
-    pw.has_prepared[k] = pw.pn[k] >= from;
-    if (!pw.has_prepared[k]) continue;
+    const std::size_t pn = pw.pn[k];
+    if (pn < from) continue;
+    // Normalised here, the power's top limbs are normalised as they are,
+    // and their reciprocal is made without a shift.
+    limb_t* p = pw.p[k];
+    pw.shift[k] = __builtin_clzll(p[pn - 1]);
+    shift_left(p, p, pn, pw.shift[k]);
     Scratch prepare_work = work;
-    prepare_work.take(static_cast<std::size_t>(next - area) + pw.pn[k] + 1);
-    prepare_divisor_in_place(pw.prepared[k], pw.p[k], pw.pn[k], next, prepare_work);
-    next += pw.pn[k] + 1;
+    prepare_work.take(static_cast<std::size_t>(next - area) + pw.h[k] + 1);
+    PreparedDivisor top;
+    prepare_divisor_in_place(top, p + pn - pw.h[k], pw.h[k], next, prepare_work);
+    pw.recip[k] = next;
+    next += pw.h[k] + 1;
   }
   work.take(static_cast<std::size_t>(next - area));
-  return to_decimal_rec(x, xn, out, 0, pw, work);
+  return to_decimal_rec(x, xn, xn + kToDecimalSlack, out, 0, pw, work);
 }
 
 // Limbs of each of join_segment's two arrays: a segment's chunks, which
@@ -360,32 +475,56 @@ std::size_t segment_limbs(std::size_t s, std::size_t len) {
 
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
   const std::size_t s = segment_chunks(n, len);
-  return 2 * n + 2 * segment_limbs(s, len) + powers_work_size(s / 2) +
-         std::max(mul_work_size_bound(s), mullo_work_size_bound(n));
+  const std::size_t cap = piece_cap(n);
+  // A join holds its hi (at most s / 2 limbs) and a product in pieces, or
+  // a prepared level's transforms and product (see join_segment), and for
+  // a power not built, the product by the one below it (at most n limbs).
+  // No operand is longer than n, and the squarings' products are no
+  // longer than the joins' pieces; more segments than one take mult and
+  // y and their low products.
+  const std::size_t joins = s / 2 + n + piece_product_work_size(std::min(cap, n));
+  const bool more = len > kChunkDigits * s;
+  return (more ? 2 * n : 0) + segment_limbs(s, len) + powers_work_size(s / 2) +
+         std::max(joins, more ? mullo_work_size_bound(n) : 0);
 }
 
 void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work) {
   const std::size_t s = segment_chunks(n, len);
+  const std::size_t cap = piece_cap(n);
   int levels = 0;
   while ((std::size_t{1} << levels) < s) ++levels;
-  limb_t* mult = work.take(n);  // 10^(19 s) mod B^n
-  limb_t* y = work.take(n);
-  limb_t* a = work.take(segment_limbs(s, len));
-  limb_t* b = work.take(segment_limbs(s, len));
-  limb_t* area = work.take(powers_work_size(s / 2));
-  Powers pw;  // the rest of work serves every multiplication
-  build_powers(pw, area, levels, s / 2, work);
-
   // Segments of 19 s digits from the end; the first, at the start of the
   // run, takes what is left over.
   const std::size_t seg = kChunkDigits * s;
+  const bool more = len > seg;
+  limb_t* mult = more ? work.take(n) : nullptr;  // 10^(19 s) mod B^n
+  limb_t* y = more ? work.take(n) : nullptr;
+  limb_t* a = work.take(segment_limbs(s, len));
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
-  limb_t* v = join_segment(p, first, n, a, b, pw, work);
+  // The power of the top level serves one join only. Where that join's
+  // high block is short (under a third of the low one), multiplying by
+  // the power below twice takes less room than that power, which is not
+  // built then: the top level's index is that of its block length.
+  int top = 0;
+  while ((std::size_t{2} << top) < chunks) ++top;
+  const std::size_t top_block = std::size_t{1} << top;
+  int build = levels;
+  if (!more && top_block >= 2 * kJoinBaseChunks && top_block < chunks &&
+      3 * (chunks - top_block) < top_block) {
+    build = top;
+  }
+  // The powers, and beyond their end all the rest of the work.
+  Powers pw;
+  limb_t* const area = work.take(0);
+  build_powers(pw, work, build, s / 2, cap);
+  work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
+
+  join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
-  copy(x, v, vn);
+  copy(x, a, vn);
   zero(x + vn, n - vn);
-  if (first == len) return;
+  if (!more) return;
 
   // More segments means s >= n: each later one shifts x by 10^(19 s),
   // which is P_{levels-1}^2, of which only the low n limbs matter.
@@ -396,8 +535,9 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   for (std::size_t at = first; at < len; at += seg) {
     zero(y, t2 < n ? t2 : n);
     if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, work);
-    v = join_segment(p + at, seg, n, a, b, pw, work);
-    add_n(x, y, v, n);
+    zero(a, segment_limbs(s, len));
+    join_segment(p + at, seg, n, a, pw, cap, work);
+    add_n(x, y, a, n);
   }
 }
 

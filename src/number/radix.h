@@ -122,10 +122,18 @@ class DigitSink {
 // The room a DigitSink's buffer needs for to_decimal: its largest piece.
 constexpr std::size_t kDigitPieceBytes = 40 * kToDecimalLimbs + 64;
 
+// Powers with reciprocals of at least this many limbs are divided by in
+// quotient blocks of a quarter of their length (see div_qr_top).
+constexpr std::size_t kShortBlockPowerLimbs = 16384;
+
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
 // first and with no leading zero, to `out`; returns their count. x has
-// room for xn + 1 limbs and is used as scratch. `work` needs
-// to_decimal_work_size(xn) limbs.
+// room for xn + kToDecimalSlack limbs and is used as scratch: the number
+// is split in its own limbs, each quotient above its remainder, and each
+// split down a chain of quotients takes one limb more (no chain is longer
+// than 49 splits: each quotient is at most three quarters of its number
+// and one limb). `work` needs to_decimal_work_size(xn) limbs.
+constexpr std::size_t kToDecimalSlack = 64;
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work);
 std::size_t to_decimal_work_size(std::size_t xn);
 
