@@ -151,9 +151,10 @@ class OutOfMemory(unittest.TestCase):
 
     def test_decimal_scratch(self):
         # The decimal routines size their scratch by the value, so only a
-        # long literal needs much: two million digits cannot be read with a
-        # megabyte of headroom, after the factor error that came first.
-        digits = b"9" * 2000000
+        # long literal needs much: twenty million digits (an 8.3 MB value)
+        # cannot be read with a megabyte of headroom, after the factor error
+        # that came first.
+        digits = b"9" * 20000000
         self.check_decimal_failure(b"%d\nx\n%s\n" % (self.W, digits), WP + IP + FE + b"0\n" + IP,
                                    1 * MB)
 
