@@ -82,8 +82,13 @@ TEST(MulLong, VectorPathsAtTheLongestTablesMatchOracle) {
                                   : shaped_limbs(rng, len, shape);
         };
         const auto a = make(n), b = make(n), s = make(n / 5), l = make(2 * n - n / 5 - 1);
-        for (const auto& [x, y, rn] :
+        for (const auto& c :
              {std::tuple{&a, &b, 2 * n}, std::tuple{&a, &b, n}, std::tuple{&s, &l, 2 * n - 1}}) {
+          // Plain names: a lambda may not capture structured bindings in
+          // every compiler the project builds with.
+          const auto* x = std::get<0>(c);
+          const auto* y = std::get<1>(c);
+          const std::size_t rn = std::get<2>(c);
           auto want = oracle_product(*x, *y);
           want.resize(rn);
           const auto got =
