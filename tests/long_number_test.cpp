@@ -429,6 +429,9 @@ TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
   // pieces. At the second width the digits fill just over a power of two
   // of chunks, where reading's top power is multiplied by as the one below
   // it twice; at the first, a third more, where it is built.
+#ifdef FWCALC_PLAIN_ORACLE
+  GTEST_SKIP() << "millions of digits are beyond the plain oracle";
+#endif
   std::mt19937_64 rng(19);
   for (std::size_t w : {std::size_t{1000003}, std::size_t{1137001}}) {
     for (int i = 0; i < kDecimalShapes + 2; ++i) {

@@ -3,3 +3,7 @@
 #pragma once
 
 #include "naive_gmp.h"
+
+// Tests whose operands run to millions of digits skip themselves here: the
+// stand-in converts them by schoolbook arithmetic, an hour's work each.
+#define FWCALC_PLAIN_ORACLE 1
