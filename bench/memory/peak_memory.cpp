@@ -5,8 +5,14 @@
 // and of its operands (the input buffers it is given: a and b for num_mul,
 // dividend and divisor for num_divmod, the value for num_to_decimal, the
 // number it writes for num_from_decimal; the digit text and the output
-// buffers are the caller's and not counted).
+// buffers are the caller's and not counted). The resident figure has a
+// floor of 0.2-0.3 MB even for a call that allocates nothing (code pages,
+// the kernel's batched counters), two or three widths at 10^5 bytes. Beside
+// it, the high-water mark of the heap blocks the call held at once, counted
+// by the allocation calls themselves: what the scratch sizes reserve, of
+// which a large block's untouched pages cost nothing resident.
 // Usage: peak_memory [routine ...] -- [width ...]   (defaults: all of both)
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +25,40 @@
 #include <vector>
 
 #include "number/num.h"
+
+// The heap's live bytes and their high-water mark, kept by glibc's
+// allocation calls, interposed here (one thread).
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+}
+namespace {
+long long heap_live = 0, heap_high = 0;
+void* counted(void* p) {
+  if (p) {
+    heap_live += static_cast<long long>(malloc_usable_size(p));
+    if (heap_live > heap_high) heap_high = heap_live;
+  }
+  return p;
+}
+void uncounted(void* p) {
+  if (p) heap_live -= static_cast<long long>(malloc_usable_size(p));
+}
+}  // namespace
+extern "C" {
+void* malloc(std::size_t n) { return counted(__libc_malloc(n)); }
+void* calloc(std::size_t n, std::size_t s) { return counted(__libc_calloc(n, s)); }
+void* realloc(void* p, std::size_t n) {
+  uncounted(p);
+  return counted(__libc_realloc(p, n));
+}
+void free(void* p) {
+  uncounted(p);
+  __libc_free(p);
+}
+}
 
 namespace {
 
@@ -58,6 +98,7 @@ std::vector<std::uint8_t> random_bytes(std::size_t n, std::size_t significant, u
 
 struct Result {
   long long extra;
+  long long heap;   // the heap's high-water mark during the call
   double operands;  // bytes of the inputs
 };
 
@@ -95,6 +136,8 @@ Result measure(const std::string& routine, std::int32_t width) {
   }
   reset_peak();
   const long long before = status_bytes("VmRSS");
+  heap_high = heap_live;
+  const long long heap_before = heap_live;
   if (routine == "num_mul") {
     num_mul(a.data(), b.data(), out.data(), width);
   } else if (routine == "num_divmod") {
@@ -104,8 +147,9 @@ Result measure(const std::string& routine, std::int32_t width) {
   } else {
     if (num_from_decimal(digits.c_str(), a.data(), width) == digits.c_str()) std::abort();
   }
+  const long long heap = heap_high - heap_before;
   const long long peak = status_bytes("VmHWM");
-  return {peak - before, operands};
+  return {peak - before, heap, operands};
 }
 
 }  // namespace
@@ -125,8 +169,8 @@ int main(int argc, char** argv) {
   }
   if (routines.empty()) routines = {"num_mul", "num_divmod", "num_to_decimal", "num_from_decimal"};
   if (widths.empty()) widths = {100000, 1000000, 10000000};
-  std::printf("%-17s %10s %14s %9s %11s\n", "routine", "width", "extra bytes", "x width",
-              "x operands");
+  std::printf("%-17s %10s %14s %9s %11s %12s\n", "routine", "width", "extra bytes", "x width",
+              "x operands", "heap x oper.");
   for (const auto& routine : routines) {
     for (std::int32_t width : widths) {
       int fds[2];
@@ -148,8 +192,9 @@ int main(int argc, char** argv) {
         std::printf("%-17s %10d   (failed)\n", routine.c_str(), width);
         continue;
       }
-      std::printf("%-17s %10d %14lld %9.2f %11.2f\n", routine.c_str(), width, r.extra,
-                  static_cast<double>(r.extra) / width, static_cast<double>(r.extra) / r.operands);
+      std::printf("%-17s %10d %14lld %9.2f %11.2f %12.2f\n", routine.c_str(), width, r.extra,
+                  static_cast<double>(r.extra) / width, static_cast<double>(r.extra) / r.operands,
+                  static_cast<double>(r.heap) / r.operands);
       std::fflush(stdout);
     }
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak extra memory of num_mul, num_divmod, num_to_decimal and
 # num_from_decimal, each call in a process of its own, as multiples of the
-# width and of the operands (see peak_memory.cpp).
+# width and of the operands, resident and as heap blocks held (see
+# peak_memory.cpp).
 # Usage: bench/memory/run.sh [routine ...] [-- width ...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
