@@ -72,40 +72,6 @@ inline limb_t addmul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, lim
   return carry;
 }
 
-// r[0..n) = a[0..n) * b + carry; returns the high limb. n % 4 == 0 and
-// n >= 4. Only where adx_available(). The first row of a schoolbook
-// product: one carry chain, with no limbs of r to read.
-inline limb_t mul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, limb_t b, limb_t carry) {
-  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n / 4);
-  limb_t lo0, hi0, lo1, zero;
-  asm("xor %k[z], %k[z]\n\t"  // clears the carry flag
-      "1:\n\t"
-      "mulx (%[a]), %[lo0], %[hi0]\n\t"
-      "adcx %[c], %[lo0]\n\t"
-      "mov %[lo0], (%[r])\n\t"
-      "mulx 8(%[a]), %[lo1], %[c]\n\t"
-      "adcx %[hi0], %[lo1]\n\t"
-      "mov %[lo1], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[lo0], %[hi0]\n\t"
-      "adcx %[c], %[lo0]\n\t"
-      "mov %[lo0], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[lo1], %[c]\n\t"
-      "adcx %[hi0], %[lo1]\n\t"
-      "mov %[lo1], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea 1(%[n]), %[n]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n"
-      "2:\n\t"
-      "adcx %[z], %[c]"  // the top limb cannot overflow
-      : [r] "+r"(r), [a] "+r"(a), [n] "+c"(count), [c] "+r"(carry), [lo0] "=&r"(lo0),
-        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [z] "=&r"(zero)
-      : "d"(b)
-      : "cc", "memory");
-  return carry;
-}
-
 // r[0..n) -= a[0..n) * b + borrow; returns the limb borrowed out of
 // r[n-1]. n % 4 == 0 and n >= 4. Only where adx_available(). Computed as
 // the complement of ~r + a * b + borrow, whose top limb is the borrow, so

@@ -40,23 +40,15 @@ inline limb_t row_addmul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t
   return carry;
 }
 
-// mul_1 likewise.
-inline limb_t row_mul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  const std::size_t k = n % 4;
-  limb_t carry = mul_1(r, a, k, b);
-  if (n >= 4) carry = mul_1_adx_blocks(r + k, a + k, n - k, b, carry);
-  return carry;
-}
-
 void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  r[an] = row_mul_1_adx(r, a, an, b[0]);
+  r[an] = mul_1(r, a, an, b[0]);
   for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1_adx(r + j, a, an, b[j]);
 }
 
 void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                         std::size_t n) {
   std::size_t len = std::min(an, n);
-  limb_t c = row_mul_1_adx(r, a, len, b[0]);
+  limb_t c = mul_1(r, a, len, b[0]);
   if (len < n) r[len] = c;
   for (std::size_t j = 1; j < bn; ++j) {
     len = std::min(an, n - j);
