@@ -1,17 +1,25 @@
 // Peak extra memory of the number routines: for each routine and width, a
-// child process makes the operands (every page touched), reads its resident
-// size, makes one call and reads its peak resident size; the difference is
-// what the call itself added, shown in bytes and as a multiple of the width
-// and of its operands (the input buffers it is given: a and b for num_mul,
-// dividend and divisor for num_divmod, the value for num_to_decimal, the
-// number it writes for num_from_decimal; the digit text and the output
-// buffers are the caller's and not counted). The resident figure has a
-// floor of 0.2-0.3 MB even for a call that allocates nothing (code pages,
-// the kernel's batched counters), two or three widths at 10^5 bytes. Beside
-// it, the high-water mark of the heap blocks the call held at once, counted
-// by the allocation calls themselves: what the scratch sizes reserve, of
-// which a large block's untouched pages cost nothing resident.
+// child process makes the operands (every page touched), makes one call and
+// reports the most anonymous memory (heap, stack and mapped blocks) that was
+// resident at once during it, less what was resident before: what the call
+// itself added, in bytes and as a multiple of the width and of its operands
+// (the input buffers it is given: a and b for num_mul, dividend and divisor
+// for num_divmod, the value for num_to_decimal, the number it writes for
+// num_from_decimal; the digit text and the output buffers are the caller's
+// and not counted).
+// The peak is exact: resident memory grows only as pages are touched and
+// shrinks only when blocks are given back, so its maximum is reached just
+// before some free() or at the end of the call, and that is where it is
+// read, from /proc/self/smaps_rollup, which counts the page tables
+// themselves. (VmHWM in /proc/self/status is not used: it comes from
+// counters the kernel batches per CPU, off by up to a few hundred KB, which
+// is two or three widths at 10^5 bytes; and it counts the code pages a
+// call faults in.)
+// Beside it, the high-water mark of the heap blocks the call held at once,
+// counted by the allocation calls themselves: what the scratch sizes
+// reserve, of which a large block's untouched pages cost nothing resident.
 // Usage: peak_memory [routine ...] -- [width ...]   (defaults: all of both)
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +44,30 @@ void __libc_free(void*);
 }
 namespace {
 long long heap_live = 0, heap_high = 0;
+
+// The process's resident anonymous memory, in bytes, read with plain system
+// calls: it is read from inside free(), where stdio may not allocate.
+long long anonymous_bytes() {
+  static char buf[4096];
+  const int fd = open("/proc/self/smaps_rollup", O_RDONLY);
+  if (fd < 0) return -1;
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  buf[n] = 0;
+  const char* at = std::strstr(buf, "\nAnonymous:");
+  return at ? std::atoll(at + 11) * 1024 : -1;
+}
+
+// While a measured call runs, the highest resident figure seen so far.
+bool sampling = false;
+long long anon_high = 0;
+void sample() {
+  if (!sampling) return;
+  const long long now = anonymous_bytes();
+  if (now > anon_high) anon_high = now;
+}
+
 void* counted(void* p) {
   if (p) {
     heap_live += static_cast<long long>(malloc_usable_size(p));
@@ -44,7 +76,10 @@ void* counted(void* p) {
   return p;
 }
 void uncounted(void* p) {
-  if (p) heap_live -= static_cast<long long>(malloc_usable_size(p));
+  if (p) {
+    sample();  // before the block is given back: the peak is now or never
+    heap_live -= static_cast<long long>(malloc_usable_size(p));
+  }
 }
 }  // namespace
 extern "C" {
@@ -61,32 +96,6 @@ void free(void* p) {
 }
 
 namespace {
-
-// A figure of /proc/self/status, in bytes.
-long long status_bytes(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long long kb = -1;
-  const std::size_t klen = std::strlen(key);
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
-      kb = std::atoll(line + klen + 1);
-      break;
-    }
-  }
-  std::fclose(f);
-  return kb * 1024;
-}
-
-// The peak resident size from here on starts at the current size.
-void reset_peak() {
-  FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
 
 std::vector<std::uint8_t> random_bytes(std::size_t n, std::size_t significant, unsigned seed) {
   std::vector<std::uint8_t> x(n, 0);
@@ -134,10 +143,11 @@ Result measure(const std::string& routine, std::int32_t width) {
     std::fprintf(stderr, "unknown routine %s\n", routine.c_str());
     std::exit(2);
   }
-  reset_peak();
-  const long long before = status_bytes("VmRSS");
+  const long long before = anonymous_bytes();
+  anon_high = before;
   heap_high = heap_live;
   const long long heap_before = heap_live;
+  sampling = true;
   if (routine == "num_mul") {
     num_mul(a.data(), b.data(), out.data(), width);
   } else if (routine == "num_divmod") {
@@ -147,9 +157,10 @@ Result measure(const std::string& routine, std::int32_t width) {
   } else {
     if (num_from_decimal(digits.c_str(), a.data(), width) == digits.c_str()) std::abort();
   }
+  sample();
+  sampling = false;
   const long long heap = heap_high - heap_before;
-  const long long peak = status_bytes("VmHWM");
-  return {peak - before, heap, operands};
+  return {anon_high - before, heap, operands};
 }
 
 }  // namespace
