@@ -413,9 +413,12 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
 // no join after this segment's: the top level's one join then moves its
 // power down over the others and takes its scratch from just past it, so
 // that the longest product of the conversion is made beside one power
-// instead of all of them.
+// instead of all of them. With `leave_top` the top level's join is left
+// to the caller (join_top), a[0..bl) and a[bl..chunks) its halves, bl
+// the largest power of two below the chunk count.
 void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, const Powers& pw,
-                  std::size_t cap, Scratch work, const Scratch* last = nullptr) {
+                  std::size_t cap, Scratch work, const Scratch* last = nullptr,
+                  bool leave_top = false) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   // 10^38, the multiplier of two chunks.
   constexpr dlimb_t kPairBase = static_cast<dlimb_t>(kChunkBase) * kChunkBase;
@@ -448,6 +451,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
   int j = 0;
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
   for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
+    if (leave_top && 2 * bl >= chunks) break;
     const std::size_t blocks = (chunks + bl - 1) / bl;
     // Where four joins or more multiply by the power through the
     // transforms, its transforms are made once for the level, if they
@@ -481,6 +485,42 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
       join(a + i * bl, rn, bl, hn, pw, j, power, pf, cap, level_work);
     }
   }
+}
+
+// x[0..n) = (hi * P_j + lo) mod B^n, the top join of a run's only
+// segment, where lo is a[0..bl) and hi a[bl..chunks): the last step of
+// reading, and its longest product. lo goes to x first; then hi and the
+// power move down to a's start, and the product is made from there,
+// beside them alone: neither the rest of a nor the other powers are
+// needed any more. `from_a` is the scratch from a on. As join, a power
+// not built (j >= pw.count) is multiplied by as P_{j-1} twice.
+void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t chunks,
+              const Powers& pw, int j, std::size_t cap, Scratch from_a) {
+  const std::size_t lo = std::min(bl, n);
+  copy(x, a, lo);
+  zero(x + lo, n - lo);
+  const std::size_t hn = normalized(a + bl, chunks - bl);
+  const bool built = j < pw.count;
+  const int k = built ? j : j - 1;
+  const std::size_t t = built ? pw.tz[k] : 2 * pw.tz[k], pn = pw.pn[k];
+  if (hn == 0 || t >= n) return;
+  // hn + pn <= chunks: the power fits below where hi was.
+  std::memmove(a, a + bl, hn * sizeof(limb_t));
+  std::memmove(a + hn, pw.p[k], pn * sizeof(limb_t));
+  const limb_t* const hi = a;
+  const limb_t* const power = a + hn;
+  Scratch work = from_a;
+  work.take(hn + pn);
+  const std::size_t m = n - t;  // product limbs kept
+  if (built) {
+    add_product(x + t, m, power, pn, hi, hn, cap, work);
+    return;
+  }
+  const std::size_t len = std::min(hn + pn, m);
+  limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
+  zero(once, len);
+  add_product(once, len, power, pn, hi, hn, cap, work);
+  add_product(x + t, m, power, pn, once, normalized(once, len), cap, work);
 }
 
 // Chunks per segment: a power of two, at least the width's limbs unless
@@ -600,6 +640,7 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   const bool more = len > seg;
   limb_t* mult = more ? work.take(n) : nullptr;  // 10^(19 s) mod B^n
   limb_t* y = more ? work.take(n) : nullptr;
+  const Scratch from_a = work;
   limb_t* a = work.take(segment_limbs(s, len));
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
@@ -622,11 +663,20 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   build_powers(pw, work, build, s / 2, cap);
   work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
-  join_segment(p, first, n, a, pw, cap, work, more ? nullptr : &from_powers);
+  if (!more) {
+    join_segment(p, first, n, a, pw, cap, work, nullptr, true);
+    if (chunks <= kJoinBaseChunks) {
+      copy(x, a, std::min(chunks, n));
+      zero(x + std::min(chunks, n), n - std::min(chunks, n));
+    } else {
+      join_top(x, n, a, top_block, chunks, pw, top, cap, from_a);
+    }
+    return;
+  }
+  join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
   copy(x, a, vn);
   zero(x + vn, n - vn);
-  if (!more) return;
 
   // More segments means s >= n: each later one shifts x by 10^(19 s),
   // which is P_{levels-1}^2, of which only the low n limbs matter.
