@@ -228,26 +228,35 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
 
         // The quotient left above the remainder, with the reciprocal of the
         // divisor's top limbs alone, in blocks as long as the divisor and
-        // in blocks of a half and a quarter of it.
+        // in blocks of a half and a quarter of it, with each block's
+        // remainder from a product of the divisor's length or of the
+        // block's.
         for (std::size_t block : {bn, bn / 2, bn / 4}) {
-          const std::size_t h = block == bn ? bn : std::max<std::size_t>(block, 2);
-          Limbs d = b, xh(h + 1, 0x55), x = a;
-          x.resize(an_used + 1, 0x66);
-          const int shift = __builtin_clzll(d[bn - 1]);
-          limb::shift_left(d.data(), d.data(), bn, shift);
-          Limbs twork(std::max(limb::prepare_divisor_work_size(h),
-                               limb::div_qr_top_work_size(bn, std::max<std::size_t>(block, 1))),
-                      0x99);
-          const limb::Scratch tscratch(twork.data(), twork.size());
-          limb::PreparedDivisor top;
-          limb::prepare_divisor_in_place(top, d.data() + bn - h, h, xh.data(), tscratch);
-          limb::div_qr_top(x.data(), an_used, d.data(), bn, shift, xh.data(), h,
-                           std::max<std::size_t>(block, 1), tscratch);
-          ASSERT_EQ(Limbs(x.begin() + static_cast<std::ptrdiff_t>(bn), x.end()), limbs_of(zq, qn))
-              << "top " << block << " " << an << "/" << bn << " shapes " << ds << as;
-          x.resize(bn);
-          ASSERT_EQ(x, limbs_of(zr, bn))
-              << "top " << block << " " << an << "/" << bn << " shapes " << ds << as;
+          for (limb::BlockRemainder how :
+               {limb::BlockRemainder::whole, limb::BlockRemainder::lean}) {
+            if (block == bn && how == limb::BlockRemainder::lean) continue;
+            const std::size_t h = block == bn ? bn : std::max<std::size_t>(block, 2);
+            const std::size_t k = std::max<std::size_t>(block, 1);
+            Limbs d = b, xh(h + 1, 0x55), x = a;
+            x.resize(an_used + 1, 0x66);
+            const int shift = __builtin_clzll(d[bn - 1]);
+            limb::shift_left(d.data(), d.data(), bn, shift);
+            Limbs twork(std::max(limb::prepare_divisor_work_size(h),
+                                 limb::div_qr_top_work_size(bn, k, how)),
+                        0x99);
+            const limb::Scratch tscratch(twork.data(), twork.size());
+            limb::PreparedDivisor top;
+            limb::prepare_divisor_in_place(top, d.data() + bn - h, h, xh.data(), tscratch);
+            limb::div_qr_top(x.data(), an_used, d.data(), bn, shift, xh.data(), h, k, how,
+                             tscratch);
+            const int lean = how == limb::BlockRemainder::lean;
+            ASSERT_EQ(Limbs(x.begin() + static_cast<std::ptrdiff_t>(bn), x.end()), limbs_of(zq, qn))
+                << "top " << block << " lean " << lean << " " << an << "/" << bn << " shapes " << ds
+                << as;
+            x.resize(bn);
+            ASSERT_EQ(x, limbs_of(zr, bn)) << "top " << block << " lean " << lean << " " << an
+                                           << "/" << bn << " shapes " << ds << as;
+          }
         }
 
         // A reciprocal a few units off costs correction steps, not results.
@@ -443,6 +452,41 @@ TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
     // Runs past the width's digits, of every shape.
     for (int shape = 0; shape < 4; ++shape) {
       expect_reads(digit_run(rng, 25 * w / 10 + 1 + rng() % 20, shape, 0), w);
+    }
+  }
+}
+
+TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
+  // Writing weighs each split's scratch against the number's size and
+  // gives the longest powers below limb::kShortBlockPowerLimbs blocks of
+  // a half or a quarter of their length where whole blocks would touch
+  // too much: widths on both sides of each change of that choice (about
+  // 20, 30, 40, 60, 80 and 200 thousand bytes), widths not a multiple of
+  // eight among them. Reading at the same widths moves its top power
+  // over the others before the last join, and joins the halves in
+  // place: digit runs that fill the width, just over a power of two of
+  // chunks (the top power not built) and runs that wrap, which take more
+  // segments than one.
+#ifdef FWCALC_PLAIN_ORACLE
+  GTEST_SKIP() << "hundreds of thousands of digits are beyond the plain oracle";
+#endif
+  std::mt19937_64 rng(23);
+  for (std::size_t w :
+       {std::size_t{19999}, std::size_t{20005}, std::size_t{29997}, std::size_t{30001},
+        std::size_t{39995}, std::size_t{40003}, std::size_t{59999}, std::size_t{60007},
+        std::size_t{79993}, std::size_t{80001}, std::size_t{100003}, std::size_t{199997},
+        std::size_t{200011}, std::size_t{300001}}) {
+    for (int i = 0; i < kDecimalShapes + 2; ++i) {
+      const Bytes a = decimal_case(rng, w, i);
+      const std::string text = Z(a).str();
+      ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
+      expect_reads(text, w);
+    }
+    std::size_t chunks = 16;
+    while (chunks < (w + 7) / 8) chunks *= 2;
+    for (int shape = 0; shape < 4; ++shape) {
+      expect_reads(digit_run(rng, 19 * chunks / 2 + 19 * (1 + rng() % 40), shape, 0), w);
+      expect_reads(digit_run(rng, 19 * chunks + 1 + rng() % (19 * chunks), shape, shape % 3), w);
     }
   }
 }

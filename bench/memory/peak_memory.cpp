@@ -18,9 +18,20 @@
 // Beside it, the high-water mark of the heap blocks the call held at once,
 // counted by the allocation calls themselves: what the scratch sizes
 // reserve, of which a large block's untouched pages cost nothing resident.
-// Usage: peak_memory [routine ...] -- [width ...]   (defaults: all of both)
+// Huge pages: the allocator offers a large block's whole 2 MiB pages for
+// huge pages, and a huge page is resident whole once any byte of it is
+// touched, so from about 10^6 bytes the figure can exceed what a call
+// touches by up to 2 MiB, more or less as the block happens to lie
+// against the 2 MiB boundaries: two widths at 10^6 bytes, which is why
+// such figures move from run to run and from build to build. With
+// --no-huge-pages each child turns huge pages off for itself
+// (PR_SET_THP_DISABLE) before its call, and the figure is the memory the
+// call touches, in 4 KiB pages.
+// Usage: peak_memory [--no-huge-pages] [routine ...] -- [width ...]
+// (defaults: all routines and widths)
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,9 +179,11 @@ Result measure(const std::string& routine, std::int32_t width) {
 int main(int argc, char** argv) {
   std::vector<std::string> routines;
   std::vector<std::int32_t> widths;
-  bool after = false;
+  bool after = false, huge_pages = true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) {
+    if (!after && std::strcmp(argv[i], "--no-huge-pages") == 0) {
+      huge_pages = false;
+    } else if (std::strcmp(argv[i], "--") == 0) {
       after = true;
     } else if (after) {
       widths.push_back(static_cast<std::int32_t>(std::atol(argv[i])));
@@ -189,6 +202,7 @@ int main(int argc, char** argv) {
       const pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
+        if (!huge_pages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(1);
         const Result r = measure(routine, width);
         if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
         _exit(0);

@@ -3,7 +3,9 @@
 # num_from_decimal, each call in a process of its own, as multiples of the
 # width and of the operands, resident and as heap blocks held (see
 # peak_memory.cpp).
-# Usage: bench/memory/run.sh [routine ...] [-- width ...]
+# Usage: bench/memory/run.sh [--no-huge-pages] [routine ...] [-- width ...]
+# (--no-huge-pages: the memory each call touches, without the rounding up
+# to whole 2 MiB huge pages that moves the figures from 10^6 bytes up)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/deps.sh cmake ninja-build g++

@@ -142,6 +142,19 @@ void settle_block(limb_t* qp, limb_t* Q, std::size_t k, limb_t* w, const limb_t*
   copy(qp, Q, k);
 }
 
+// The quotient estimate of a block of k limbs: the top k + 1 limbs of the
+// window's top k + 1 limbs times X's, left in the first k + 1 limbs of
+// `work`, which it takes. The product's low half is dropped at once, so
+// that the remainder's products are made beside the estimate alone.
+limb_t* estimate_quotient(const limb_t* w, std::size_t k, std::size_t dn, const limb_t* x_top,
+                          Scratch& work) {
+  Scratch product = work;
+  limb_t* P = product.take(2 * k + 2);
+  mul(P, w + dn - 1, k + 1, x_top - k, k + 1, product);
+  copy(P, P + k + 1, k + 1);
+  return work.take(k + 1);
+}
+
 // A quotient block, as in div_dc.cpp, with X = newton_reciprocal(D): the quotient is estimated from
 // the top k + 1 limbs of the window and of X (too small or too large by a few units), and the
 // remainder is needed only to dn + 1 limbs, a low product. X is given by its top limb, x_top =
@@ -149,9 +162,7 @@ void settle_block(limb_t* qp, limb_t* Q, std::size_t k, limb_t* w, const limb_t*
 // is written last, over the window's limbs above the remainder.
 void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
                   const limb_t* x_top, Scratch work) {
-  limb_t* P = work.take(2 * k + 2);
-  mul(P, w + dn - 1, k + 1, x_top - k, k + 1, work);
-  limb_t* Q = P + k + 1;  // the estimate: the product's top half, where it lies
+  limb_t* Q = estimate_quotient(w, k, dn, x_top, work);
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
   if (const std::size_t N = qn ? detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
@@ -174,6 +185,16 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   settle_block(qp, Q, k, w, dp, dn);
 }
 
+// newton_block for blocks of up to k <= dn limbs: the estimate's product
+// has k + 1 limbs a factor, the remainder's the divisor's length.
+std::size_t newton_block_short_work_size(std::size_t dn, std::size_t k) {
+  std::size_t products = std::max(mul_work_size_bound(2 * k + 2), mullo_work_size_bound(dn + 1));
+  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, k + 1)) {
+    products = std::max(products, N + detail::ntt_mul_wrap_work_size(N));
+  }
+  return 2 * k + 2 + dn + 1 + products;  // P, then L or r
+}
+
 // Quotient blocks of the lean division: half the divisor.
 std::size_t lean_block(std::size_t dn) { return dn / 2; }
 
@@ -187,12 +208,10 @@ std::size_t newton_block_lean_work_size(std::size_t dn, std::size_t k) {
 // slices of D as long as Q, each multiplied on its own.
 void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_t dn,
                        const limb_t* x_top, Scratch work) {
-  limb_t* P = work.take(2 * k + 2);
+  limb_t* Q = estimate_quotient(w, k, dn, x_top, work);
+  const std::size_t qn = normalized(Q, k + 1);
   limb_t* L = work.take(dn + 1);
   limb_t* T = work.take(2 * k + 2);
-  mul(P, w + dn - 1, k + 1, x_top - k, k + 1, work);
-  limb_t* Q = P + k + 1;
-  const std::size_t qn = normalized(Q, k + 1);
   zero(L, dn + 1);
   for (std::size_t j = 0; qn > 0 && j < dn; j += k + 1) {
     const std::size_t len = std::min(k + 1, dn - j);
@@ -278,16 +297,32 @@ void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const Prepar
   unnormalize_remainder(a, a, dn, pd.shift);
 }
 
-std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block) {
-  return block >= dn ? newton_block_work_size(dn) : newton_block_lean_work_size(dn, block);
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how) {
+  if (block >= dn) return newton_block_work_size(dn);
+  return how == BlockRemainder::lean ? newton_block_lean_work_size(dn, block)
+                                     : newton_block_short_work_size(dn, block);
+}
+
+std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how) {
+  const std::size_t k = std::min(block, dn);
+  const std::size_t estimate = 2 * k + 2 + mul_work_size(k + 1, k + 1);
+  if (how == BlockRemainder::lean && k < dn) {
+    return std::max(estimate, 3 * k + dn + 4 + mul_work_size(k + 1, k + 1));
+  }
+  std::size_t remainder = dn + 1 + mullo_work_size(dn, k + 1, dn + 1);
+  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, k + 1)) {
+    remainder = N + detail::ntt_mul_wrap_work_size(N);
+  }
+  return std::max(estimate, k + 1 + remainder);
 }
 
 void div_qr_top(limb_t* a, std::size_t an, const limb_t* d, std::size_t dn, int shift,
-                const limb_t* xh, std::size_t h, std::size_t block, Scratch work) {
+                const limb_t* xh, std::size_t h, std::size_t block, BlockRemainder how,
+                Scratch work) {
   a[an] = shift_left(a, a, an, shift);
   const limb_t v = reciprocal(d[dn - 1]);
   const limb_t* x_top = xh + h;
-  const bool lean = block < dn;
+  const bool lean = block < dn && how == BlockRemainder::lean;
   for_each_quotient_block(an + 1 - dn, block, [&](std::size_t pos, std::size_t k) {
     limb_t* w = a + pos;
     if (k < kDivideConquerLimbs) {

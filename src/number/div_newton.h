@@ -80,11 +80,23 @@ void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const Prepar
 // which leaves them as they are, since they are normalised), h <= dn.
 // Quotient blocks of `block` limbs: block = h = dn (the whole reciprocal,
 // blocks as long as the divisor), or block <= min(h, dn / 2).
+// Each block's remainder comes from `how`: a product mod B^N - 1 of the
+// divisor's length (`whole`, the quicker, and the one for blocks as long
+// as the divisor), or one summed from products of the block's length
+// (`lean`, whose scratch follows the block alone: for the longest
+// divisors, where a product of theirs would take several times the
+// number's size).
 // a[0..an), an >= dn, is the dividend, with room for an + 1 limbs. On
 // return a[0..dn) = a mod (d >> shift) and a[dn..an+1) = the quotient,
-// an + 1 - dn limbs. work: div_qr_top_work_size(dn, block) limbs.
-std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block);
+// an + 1 - dn limbs. work: div_qr_top_work_size(dn, block, how) limbs.
+enum class BlockRemainder { whole, lean };
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how);
 void div_qr_top(limb_t* a, std::size_t an, const limb_t* d, std::size_t dn, int shift,
-                const limb_t* xh, std::size_t h, std::size_t block, Scratch work);
+                const limb_t* xh, std::size_t h, std::size_t block, BlockRemainder how,
+                Scratch work);
+// The scratch that div_qr_top's blocks of `block` limbs are likely to
+// touch (the products of the shapes they nearly always have), for
+// callers that weigh block lengths against memory: no bound.
+std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how);
 
 }  // namespace limb

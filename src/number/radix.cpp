@@ -36,6 +36,7 @@ struct Powers {
   const limb_t* recip[kMaxPowers];
   std::size_t h[kMaxPowers];
   std::size_t block[kMaxPowers];
+  BlockRemainder how[kMaxPowers];
   int shift[kMaxPowers];
   std::size_t full(int k) const { return pn[k] + tz[k]; }
 };
@@ -195,7 +196,8 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSin
   const std::size_t low_digits = static_cast<std::size_t>(kChunkDigits) << k;
   const std::size_t qn = xn - power_limbs + 1;
   if (pw.recip[k] != nullptr) {
-    div_qr_top(x + t, xn - t, pw.p[k], pn, pw.shift[k], pw.recip[k], pw.h[k], pw.block[k], work);
+    div_qr_top(x + t, xn - t, pw.p[k], pn, pw.shift[k], pw.recip[k], pw.h[k], pw.block[k],
+               pw.how[k], work);
   } else {
     Scratch div_work = work;
     limb_t* q = div_work.take(qn);
@@ -222,29 +224,67 @@ std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? p
 // choosing half blocks over quarter ones (their bounds, a little above
 // what is touched).
 constexpr std::size_t kSplitTenths = 30;
+// The most that they are likely to touch together, in tenths of the
+// number's limbs, before the longest powers below kShortBlockPowerLimbs
+// take half blocks instead of whole ones: a split by a power somewhat
+// shorter than half the number, with blocks as long as the power, makes
+// products of twice its length, whose transforms' scratch is several
+// times that.
+constexpr std::size_t kTouchTenths = 36;
 
-// Sets pw.block and pw.h for the powers of `from` limbs or more, given
-// `base` limbs of number and powers: split_block, and then half blocks,
-// a third quicker than quarter ones, for the shortest powers first (they
-// serve the most splits) while the scratch of every split, beside base
-// and the reciprocals, stays within kSplitTenths / 10 times xn limbs.
+// Sets pw.block, pw.h and pw.how for the powers of `from` limbs or more,
+// given `base` limbs of number and powers: split_block, then half blocks
+// with whole remainders for the longest powers below kShortBlockPowerLimbs
+// while the splits would touch more than kTouchTenths / 10 times xn
+// limbs, and then half blocks, a third quicker than quarter ones, for the
+// longer powers, the shortest first (they serve the most splits) while
+// the scratch of every split, beside base and the reciprocals, stays
+// within kSplitTenths / 10 times xn limbs.
 void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t from) {
-  std::size_t recips = 0, widest = 0;
+  std::size_t recips = 0;
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
     if (pn < from) continue;
     pw.block[k] = split_block(pn);
     pw.h[k] = pw.block[k] < pn ? pw.block[k] : pn;
+    pw.how[k] = pw.block[k] < pn ? BlockRemainder::lean : BlockRemainder::whole;
     recips += pw.h[k] + 1;
-    widest = std::max(
-        {widest, div_qr_top_work_size(pn, pw.block[k]), prepare_divisor_work_size(pw.h[k])});
+  }
+  for (;;) {
+    // The split that would touch the most, and whether it may take
+    // shorter blocks: half ones with whole remainders, then quarter ones
+    // with lean ones.
+    std::size_t touch = 0;
+    int widest = -1;
+    for (int k = 0; k < pw.count; ++k) {
+      if (pw.pn[k] < from) continue;
+      const std::size_t t = div_qr_top_touch(pw.pn[k], pw.block[k], pw.how[k]);
+      if (t > touch) {
+        touch = t;
+        widest = k;
+      }
+    }
+    if (widest < 0 || 10 * (base + recips + touch) <= kTouchTenths * xn) break;
+    const std::size_t pn = pw.pn[widest];
+    if (pn >= kShortBlockPowerLimbs || pw.how[widest] == BlockRemainder::lean) break;
+    const std::size_t block = pw.block[widest] == pn ? pn / 2 : pn / 4;
+    if (block < kDivideConquerLimbs) break;
+    recips -= pw.h[widest] - block;
+    pw.block[widest] = pw.h[widest] = block;
+    if (block < pn / 2) pw.how[widest] = BlockRemainder::lean;
+  }
+  std::size_t widest = 0;
+  for (int k = 0; k < pw.count; ++k) {
+    if (pw.pn[k] < from) continue;
+    widest = std::max({widest, div_qr_top_work_size(pw.pn[k], pw.block[k], pw.how[k]),
+                       prepare_divisor_work_size(pw.h[k])});
   }
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
-    if (pn < from || pw.block[k] == pn) continue;
+    if (pn < kShortBlockPowerLimbs || pn < from || pw.how[k] != BlockRemainder::lean) continue;
     const std::size_t half = pn / 2, more = half - pw.block[k];
-    const std::size_t w =
-        std::max({widest, div_qr_top_work_size(pn, half), prepare_divisor_work_size(half)});
+    const std::size_t w = std::max({widest, div_qr_top_work_size(pn, half, BlockRemainder::lean),
+                                    prepare_divisor_work_size(half)});
     if (10 * (base + recips + more + w) > kSplitTenths * xn) break;
     pw.block[k] = pw.h[k] = half;
     recips += more;
@@ -277,23 +317,68 @@ std::size_t join_ntt_limbs() {
   return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
 }
 
+// r[0..m) = (lo + a * hi) mod B^m, where hi is r[at..at+bn), lo is r
+// with hi's limbs taken as zero, an <= at, m >= 1: hi is read where it
+// lies, with no copy of it held. hi goes in pieces of at most `cap` limbs
+// from the bottom up (a likewise); the products of a piece of hi end
+// within its own limbs (an <= at), so they overwrite no piece still to be
+// read, and the carries out of them, which could run up into one, are
+// added last. A piece of hi is read in place when a is one piece (its
+// product is made before its limbs are cleared), else copied first. The
+// limbs of hi past m are cleared too. work: c + piece_product_work_size(c)
+// limbs, c = cap or the longer operand's length if that is less, and a
+// limb for each pair of pieces.
+void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, std::size_t at,
+                      std::size_t bn, std::size_t cap, Scratch work) {
+  const std::size_t na = (an + cap - 1) / cap, nb = (bn + cap - 1) / cap;
+  const std::size_t la = (an + na - 1) / na, lb = (bn + nb - 1) / nb;  // even pieces
+  limb_t* const carry_at = work.take(na * nb);  // where a carry is still to be added
+  std::size_t carries = 0;
+  for (std::size_t j = 0; j < bn; j += lb) {
+    const std::size_t pb = std::min(lb, bn - j);
+    limb_t* const hi = r + at + j;
+    Scratch piece = work;
+    const limb_t* b = hi;
+    if (na > 1) {
+      limb_t* c = piece.take(pb);
+      copy(c, hi, pb);
+      zero(hi, pb);
+      b = c;
+    }
+    for (std::size_t i = 0; i < an && i + j < m; i += la) {
+      const std::size_t pa = std::min(la, an - i);
+      const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
+      Scratch product = piece;
+      limb_t* T = product.take(pa + pb);
+      // Limbs of a piece at keep or above count for nothing.
+      mul_any(T, a + i, std::min(pa, keep), b, std::min(pb, keep), product);
+      if (na == 1) zero(hi, pb);
+      if (add_n(r + off, r + off, T, keep) != 0 && off + keep < m) carry_at[carries++] = off + keep;
+    }
+    if (na == 1 && j >= m) zero(hi, pb);  // no product read it
+  }
+  for (std::size_t c = 0; c < carries; ++c) {
+    const std::size_t pos = carry_at[c];
+    add_1(r + pos, r + pos, m - pos, 1);
+  }
+}
+
 // r[0..rn) = (hi * P_j + lo) mod B^rn in place, where lo is r[0..b) and hi
-// r[b..b+hn), b < rn <= b + hn; r[rn..b+hn) becomes zero. hi is copied
-// out and the product added where it goes, so a join takes scratch for
-// hi and its products alone. Products go through pf where given (the
+// r[b..b+hn), b < rn <= b + hn; r[rn..b+hn) becomes zero. The product is
+// made from hi where it lies and added where it goes, so a join takes
+// scratch for its products alone. Products go through pf where given (the
 // level's power transformed once), else in pieces of up to `cap` limbs.
 // A power that was not built (j >= pw.count) is P_{j-1}^2, multiplied by
-// as P_{j-1} twice. work: hn + piece_product_work_size(cap) limbs, n more
-// for a power not built, or with pf a product of the shape it was
-// prepared for and its scratch.
+// as P_{j-1} twice. `power` holds the limbs of P'_j, or of P'_{j-1} for a
+// power not built, wherever they lie now. work:
+// piece_product_work_size(cap) limbs and a few more, n more for a power
+// not built, or with pf a product of the shape it was prepared for and
+// its scratch.
 void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers& pw, int j,
-          const detail::PreparedFactor* pf, std::size_t cap, Scratch work) {
-  limb_t* const hi_at = r + b;
-  hn = normalized(hi_at, hn);
+          const limb_t* power, const detail::PreparedFactor* pf, std::size_t cap, Scratch work) {
+  limb_t* const hi = r + b;
+  hn = normalized(hi, hn);
   if (hn == 0) return;  // r[b..) is zero already
-  limb_t* hi = work.take(hn);
-  copy(hi, hi_at, hn);
-  zero(hi_at, hn);
   if (j >= pw.count) {
     const int i = j - 1;
     const std::size_t t2 = 2 * pw.tz[i], pn = pw.pn[i];
@@ -301,8 +386,9 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
     const std::size_t len = std::min(hn + pn, m);
     limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
     zero(once, len);
-    add_product(once, len, pw.p[i], pn, hi, hn, cap, work);
-    add_product(r + t2, m, pw.p[i], pn, once, normalized(once, len), cap, work);
+    add_product(once, len, power, pn, hi, hn, cap, work);
+    zero(hi, hn);
+    add_product(r + t2, m, power, pn, once, normalized(once, len), cap, work);
     return;
   }
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
@@ -312,17 +398,27 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
     const std::size_t keep = std::min(pn + hn, m);
     limb_t* T = work.take(keep);
     detail::ntt_mul_prepared(T, keep, hi, std::min(hn, keep), *pf, work);
+    zero(hi, hn);
     add_1(r + t + keep, r + t + keep, m - keep, add_n(r + t, r + t, T, keep));
   } else {
-    add_product(r + t, m, pw.p[j], pn, hi, hn, cap, work);
+    // P_j < B^b, so pn <= b - t, as add_high_product needs.
+    add_high_product(r + t, m, power, pn, b - t, hn, cap, work);
   }
 }
 
 // The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
 // place in a[0..s); it is left in a's low min(chunks, n) limbs. Products
-// in pieces of at most `cap` limbs.
+// in pieces of at most `cap` limbs. `last`, when given, is the scratch
+// from the powers' start (pw.p[0]) on, and says that the powers serve
+// no join after this segment's: the top level's one join then moves its
+// power down over the others and takes its scratch from just past it, so
+// that the longest product of the conversion is made beside one power
+// instead of all of them. With `leave_top` the top level's join is left
+// to the caller (join_top), a[0..bl) and a[bl..chunks) its halves, bl
+// the largest power of two below the chunk count.
 void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, const Powers& pw,
-                  std::size_t cap, Scratch work) {
+                  std::size_t cap, Scratch work, const Scratch* last = nullptr,
+                  bool leave_top = false) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   // 10^38, the multiplier of two chunks.
   constexpr dlimb_t kPairBase = static_cast<dlimb_t>(kChunkBase) * kChunkBase;
@@ -355,6 +451,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
   int j = 0;
   while ((std::size_t{1} << j) < kJoinBaseChunks) ++j;
   for (std::size_t bl = kJoinBaseChunks; bl < chunks; bl *= 2, ++j) {
+    if (leave_top && 2 * bl >= chunks) break;
     const std::size_t blocks = (chunks + bl - 1) / bl;
     // Where four joins or more multiply by the power through the
     // transforms, its transforms are made once for the level, if they
@@ -374,12 +471,56 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
       detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, level_work);
       pf = &prepared;
     }
+    const int k = j < pw.count ? j : j - 1;  // the power the joins multiply by
+    const limb_t* power = pw.p[k];
+    if (last != nullptr && blocks <= 2) {
+      std::memmove(pw.p[0], power, pw.pn[k] * sizeof(limb_t));
+      power = pw.p[0];
+      level_work = *last;
+      level_work.take(pw.pn[k]);
+    }
     for (std::size_t i = 0; i + 1 < blocks; i += 2) {
       const std::size_t hn = chunks - (i + 1) * bl < bl ? chunks - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(a + i * bl, rn, bl, hn, pw, j, pf, cap, level_work);
+      join(a + i * bl, rn, bl, hn, pw, j, power, pf, cap, level_work);
     }
   }
+}
+
+// x[0..n) = (hi * P_j + lo) mod B^n, the top join of a run's only
+// segment, where lo is a[0..bl) and hi a[bl..chunks): the last step of
+// reading, and its longest product. lo goes to x first; then hi and the
+// power move down to a's start, and the product is made from there,
+// beside them alone: neither the rest of a nor the other powers are
+// needed any more. `from_a` is the scratch from a on. As join, a power
+// not built (j >= pw.count) is multiplied by as P_{j-1} twice.
+void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t chunks,
+              const Powers& pw, int j, std::size_t cap, Scratch from_a) {
+  const std::size_t lo = std::min(bl, n);
+  copy(x, a, lo);
+  zero(x + lo, n - lo);
+  const std::size_t hn = normalized(a + bl, chunks - bl);
+  const bool built = j < pw.count;
+  const int k = built ? j : j - 1;
+  const std::size_t t = built ? pw.tz[k] : 2 * pw.tz[k], pn = pw.pn[k];
+  if (hn == 0 || t >= n) return;
+  // hn + pn <= chunks: the power fits below where hi was.
+  std::memmove(a, a + bl, hn * sizeof(limb_t));
+  std::memmove(a + hn, pw.p[k], pn * sizeof(limb_t));
+  const limb_t* const hi = a;
+  const limb_t* const power = a + hn;
+  Scratch work = from_a;
+  work.take(hn + pn);
+  const std::size_t m = n - t;  // product limbs kept
+  if (built) {
+    add_product(x + t, m, power, pn, hi, hn, cap, work);
+    return;
+  }
+  const std::size_t len = std::min(hn + pn, m);
+  limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
+  zero(once, len);
+  add_product(once, len, power, pn, hi, hn, cap, work);
+  add_product(x + t, m, power, pn, once, normalized(once, len), cap, work);
 }
 
 // Chunks per segment: a power of two, at least the width's limbs unless
@@ -427,11 +568,11 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   const std::size_t squarings =
       limit + 1 > 2 * cap ? piece_product_work_size(cap) : mul_work_size_bound(limit + 1);
   std::size_t divide =
-      std::max(div_qr_top_work_size(whole, whole),
+      std::max(div_qr_top_work_size(whole, whole, BlockRemainder::whole),
                xn + 1 + kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
   std::size_t reciprocal = whole;
   if (longest >= kShortBlockPowerLimbs) {  // half blocks at most (choose_blocks)
-    divide = std::max(divide, div_qr_top_work_size(longest, longest / 2));
+    divide = std::max(divide, div_qr_top_work_size(longest, longest / 2, BlockRemainder::lean));
     reciprocal = std::max(reciprocal, longest / 2);
   }
   return powers + std::max({divide, squarings, prepare_divisor_work_size(reciprocal)});
@@ -499,6 +640,7 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   const bool more = len > seg;
   limb_t* mult = more ? work.take(n) : nullptr;  // 10^(19 s) mod B^n
   limb_t* y = more ? work.take(n) : nullptr;
+  const Scratch from_a = work;
   limb_t* a = work.take(segment_limbs(s, len));
   const std::size_t first = len - seg * ((len - 1) / seg);
   const std::size_t chunks = (first + kChunkDigits - 1) / kChunkDigits;
@@ -516,15 +658,25 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   }
   // The powers, and beyond their end all the rest of the work.
   Powers pw;
+  const Scratch from_powers = work;
   limb_t* const area = work.take(0);
   build_powers(pw, work, build, s / 2, cap);
   work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
+  if (!more) {
+    join_segment(p, first, n, a, pw, cap, work, nullptr, true);
+    if (chunks <= kJoinBaseChunks) {
+      copy(x, a, std::min(chunks, n));
+      zero(x + std::min(chunks, n), n - std::min(chunks, n));
+    } else {
+      join_top(x, n, a, top_block, chunks, pw, top, cap, from_a);
+    }
+    return;
+  }
   join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
   copy(x, a, vn);
   zero(x + vn, n - vn);
-  if (!more) return;
 
   // More segments means s >= n: each later one shifts x by 10^(19 s),
   // which is P_{levels-1}^2, of which only the low n limbs matter.
@@ -536,7 +688,7 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
     zero(y, t2 < n ? t2 : n);
     if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, work);
     zero(a, segment_limbs(s, len));
-    join_segment(p + at, seg, n, a, pw, cap, work);
+    join_segment(p + at, seg, n, a, pw, cap, work, at + seg < len ? nullptr : &from_powers);
     add_n(x, y, a, n);
   }
 }
