@@ -18,12 +18,12 @@
 // Beside it, the high-water mark of the heap blocks the call held at once,
 // counted by the allocation calls themselves: what the scratch sizes
 // reserve, of which a large block's untouched pages cost nothing resident.
-// Huge pages: the allocator offers a large block's whole 2 MiB pages for
-// huge pages, and a huge page is resident whole once any byte of it is
-// touched, so from about 10^6 bytes the figure can exceed what a call
-// touches by up to 2 MiB, more or less as the block happens to lie
-// against the 2 MiB boundaries: two widths at 10^6 bytes, which is why
-// such figures move from run to run and from build to build. With
+// Huge pages: the allocator offers the whole 2 MiB pages of blocks from
+// 16 MiB for huge pages, and a huge page is resident whole once any byte
+// of it is touched, so there the figure can exceed what a call touches
+// by up to 2 MiB, more or less as the block happens to lie against the
+// 2 MiB boundaries: under a width from 2 * 10^6 bytes, but it moves the
+// figures from run to run and from build to build. With
 // --no-huge-pages each child turns huge pages off for itself
 // (PR_SET_THP_DISABLE) before its call, and the figure is the memory the
 // call touches, in 4 KiB pages.

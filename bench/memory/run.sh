@@ -5,7 +5,7 @@
 # peak_memory.cpp).
 # Usage: bench/memory/run.sh [--no-huge-pages] [routine ...] [-- width ...]
 # (--no-huge-pages: the memory each call touches, without the rounding up
-# to whole 2 MiB huge pages that moves the figures from 10^6 bytes up)
+# to whole 2 MiB huge pages that moves the figures of large blocks)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/deps.sh cmake ninja-build g++

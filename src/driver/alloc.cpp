@@ -14,12 +14,15 @@ namespace {
 // of a fresh block that is one fault per page, and the faults can cost more
 // than the arithmetic. Offering the block's whole 2 MiB pages for huge
 // pages (where the kernel grants them only on request) makes it one fault
-// per 2 MiB. A hint only: the block and its contents are the same either
-// way.
+// per 2 MiB, and the transforms' strided passes miss the TLB far less
+// (division at 3 * 10^6 bytes takes half the time). A hint only: the block
+// and its contents are the same either way. Not below 16 MiB: there the
+// gain does not show, while a huge page the call touches only in part is
+// resident whole, up to 2 MiB more than it uses, two widths at 10^6 bytes.
 void offer_huge_pages(void* p, std::uint64_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (size < 2 * kHuge) return;
+  if (size < 8 * kHuge) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t last = (begin + size) & ~(kHuge - 1);
