@@ -222,6 +222,35 @@ TEST(Mul, Toom3MatchesOracle) {
   }
 }
 
+TEST(Mul, Toom32MatchesOracle) {
+  // Unbalanced shapes across the whole range of a/b ratios where the split
+  // in three and two pieces is valid and on both sides of where mul takes
+  // it (a quarter longer, two and a half times as long, its threshold on
+  // b), with pieces that do not divide evenly: through mul, then directly
+  // with scratch exactly as the size says.
+  std::mt19937_64 rng(19);
+  constexpr std::size_t T32 = kToom32Threshold;
+  for (std::size_t bn : {std::size_t{5}, T32 - 1, T32, T32 + 1, 2 * T32 + 3, std::size_t{97},
+                         std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
+    const std::size_t quarter = (5 * bn + 3) / 4, twice_half = 5 * bn / 2;
+    for (std::size_t an :
+         {bn + 1, bn + 2, quarter - 1, quarter, bn * 29 / 20, 3 * bn / 2, 2 * bn - 1, 2 * bn,
+          2 * bn + 1, twice_half, twice_half + 1, 3 * bn - 2}) {
+      for (int shape = 0; shape < kShapes; ++shape) {
+        check_mul(rng, an, bn, shape);
+        if (!toom32_fits(an, bn)) continue;
+        auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, (shape + 4) % kShapes);
+        const auto want = oracle_product(a, b);
+        auto got =
+            guarded(an + bn, toom32_mul_work_size(an, bn), [&](limb_t* r, limb::Scratch work) {
+              toom32_mul(r, a.data(), an, b.data(), bn, work);
+            });
+        ASSERT_EQ(got, want) << an << " x " << bn << ", shape " << shape;
+      }
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   const auto [T, M] = transform_thresholds();
   // The transform path notices a == b and transforms once.

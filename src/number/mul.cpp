@@ -30,6 +30,14 @@ bool uses_ntt(std::size_t an, std::size_t bn) {
   return bn >= t || (2 * bn >= t && 2 * (an + bn) >= 3 * t);
 }
 
+// Whether a product of an > bn limbs below the transforms splits as
+// Toom-3x2: from a quarter longer than b to two and a half times as long,
+// where four products of about half b's length replace a balanced product
+// of b's length and slices of the rest.
+bool uses_toom32(std::size_t an, std::size_t bn) {
+  return bn >= kToom32Threshold && 4 * an >= 5 * bn && 2 * an <= 5 * bn && toom32_fits(an, bn);
+}
+
 // a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the
 // transform ranges: bn-limb slices of a times b as balanced products
 // (Toom-3, or Karatsuba below its threshold), each added in at its place.
@@ -100,6 +108,7 @@ std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (bn < kKaratsubaThreshold) return 0;
   if (uses_ntt(an, bn)) return ntt_mul_work_size(an + bn, an, bn);
   if (an == bn) return toom3_mul_n_work_size(bn);
+  if (uses_toom32(an, bn)) return toom32_mul_work_size(an, bn);
   return mul_slices_work_size(an, bn);
 }
 
@@ -115,6 +124,8 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (an == bn) {
     toom3_mul_n(r, a, b, bn, work);
+  } else if (uses_toom32(an, bn)) {
+    toom32_mul(r, a, an, b, bn, work);
   } else {
     mul_slices(r, a, an, b, bn, work);
   }

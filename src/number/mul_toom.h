@@ -1,0 +1,104 @@
+// Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom32.cpp):
+// the evaluation at 1 and -1 of a number split in three, and the passes of
+// the interpolations, which work on values in two's complement over a few
+// limbs more than their size (additions and subtractions wrap; the exact
+// divisions by 2 and 3 work on that form directly).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "number/carry_chain.h"
+#include "number/limbs.h"
+#include "number/mul_internal.h"
+
+namespace limb::detail::toom {
+
+// r[0..n) = (x - y) / 2 for an even two's complement difference, in one
+// pass: the halving of each limb waits only for the next limb's difference.
+// r may be x or y.
+inline void sub_halve(limb_t* r, const limb_t* x, const limb_t* y, std::size_t n) {
+  unsigned char borrow = 0;
+  limb_t d;
+  borrow = chain::sbb<chain::kFlagCarry>(borrow, x[0], y[0], &d);
+  for (std::size_t i = 1; i < n; ++i) {
+    limb_t next;
+    borrow = chain::sbb<chain::kFlagCarry>(borrow, x[i], y[i], &next);
+    r[i - 1] = (d >> 1) | (next << 63);
+    d = next;
+  }
+  r[n - 1] = static_cast<limb_t>(static_cast<std::int64_t>(d) >> 1);
+}
+
+// r[0..n) = (x - y) / 3 for a difference that is a multiple of 3 (mod
+// B^n), in one pass: Hensel's division by the inverse of 3 modulo B from
+// the bottom limb up. The limb that q * 3 carries out is read off q by two
+// comparisons, which keeps a multiplication off the chain from limb to
+// limb. r may be x or y.
+inline void sub_third(limb_t* r, const limb_t* x, const limb_t* y, std::size_t n) {
+  constexpr limb_t kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 = 1 mod 2^64
+  constexpr limb_t kThird = 0x5555555555555555ull, kTwoThirds = 0xAAAAAAAAAAAAAAAAull;
+  unsigned char borrow = 0;
+  limb_t c = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    limb_t d;
+    borrow = chain::sbb<chain::kFlagCarry>(borrow, x[i], y[i], &d);
+    const limb_t t = d - c;
+    const limb_t q = t * kInv3;
+    r[i] = q;
+    c = static_cast<limb_t>(d < c) + static_cast<limb_t>(q > kThird) +
+        static_cast<limb_t>(q > kTwoThirds);
+  }
+}
+
+// r[0..n) -= 2 x[0..xn) (xn <= n), wrapping; one pass over x.
+inline void sub_twice_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
+  unsigned char borrow = 0;
+  limb_t out = 0;  // the bit x's previous limb shifts into this one
+  for (std::size_t i = 0; i < xn; ++i) {
+    const limb_t twice = (x[i] << 1) | out;
+    out = x[i] >> 63;
+    borrow = chain::sbb<chain::kFlagCarry>(borrow, r[i], twice, &r[i]);
+  }
+  if (xn < n) {
+    limb_t v;
+    borrow = chain::sbb<chain::kFlagCarry>(borrow, r[xn], out, &v);
+    r[xn] = v;
+    borrow_from(r + xn + 1, n - xn - 1, borrow);
+  }
+}
+
+inline void negate(limb_t* r, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) r[i] = ~r[i];
+  carry_into(r, n, 1);
+}
+
+// r[0..n) += x[0..xn) (xn <= n), wrapping.
+inline void add_into(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
+  carry_into(r + xn, n - xn, add_n(r, r, x, xn));
+}
+inline void sub_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
+  borrow_from(r + xn, n - xn, sub_n(r, r, x, xn));
+}
+
+// The sums a0 + a1 + a2 into e, |a0 - a1 + a2| into d (both k + 1 limbs)
+// and returns 1 if a0 - a1 + a2 is negative. a2 has s <= k limbs.
+inline int evaluate_pm1(limb_t* e, limb_t* d, const limb_t* a, std::size_t k, std::size_t s) {
+  const std::size_t m = k + 1;
+  copy(e, a, k);
+  e[k] = 0;
+  add_into(e, m, a + 2 * k, s);  // a0 + a2
+  int negative = 0;
+  if (e[k] == 0 && cmp(e, a + k, k) < 0) {
+    sub_n(d, a + k, e, k);
+    d[k] = 0;
+    negative = 1;
+  } else {
+    copy(d, e, m);
+    sub_from(d, m, a + k, k);
+  }
+  add_into(e, m, a + k, k);
+  return negative;
+}
+
+}  // namespace limb::detail::toom
