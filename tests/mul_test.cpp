@@ -222,6 +222,29 @@ TEST(Mul, Toom3MatchesOracle) {
   }
 }
 
+TEST(Mul, Toom4MatchesOracle) {
+  // Directly, on both sides of its threshold, at every remainder of the
+  // four-way split and where its pieces split again, squares included;
+  // scratch exactly as the size says. Then through mul on both sides of
+  // the Toom-3 and Toom-4 thresholds.
+  std::mt19937_64 rng(20);
+  constexpr std::size_t T3 = kToom3Threshold, T4 = kToom4Threshold;
+  for (std::size_t n : {T4 - 1, T4, T4 + 1, T4 + 2, T4 + 3, 2 * T4 + 1, 4 * T4 + 2, 4 * T4 + 7}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n, (shape + 2) % kShapes);
+      if (shape == 4) b = a;
+      const auto want = oracle_product(a, b);
+      auto got = guarded(2 * n, toom4_mul_n_work_size(n), [&](limb_t* r, limb::Scratch work) {
+        toom4_mul_n(r, a.data(), b.data(), n, work);
+      });
+      ASSERT_EQ(got, want) << n << " limbs, shape " << shape;
+    }
+  }
+  for (std::size_t n : {T3 - 1, T3, T3 + 1, T4 - 1, T4, T4 + 1}) {
+    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, n, n, shape);
+  }
+}
+
 TEST(Mul, Toom32MatchesOracle) {
   // Unbalanced shapes across the whole range of a/b ratios where the split
   // in three and two pieces is valid and on both sides of where mul takes

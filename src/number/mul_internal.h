@@ -15,10 +15,12 @@ namespace limb::detail {
 constexpr std::size_t kKaratsubaThreshold = 28;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
-constexpr std::size_t kToom3Threshold = 200;
+constexpr std::size_t kToom3Threshold = 120;
 // From this many limbs (the smaller operand) an unbalanced product splits
 // as Toom-3x2 (mul.cpp says for which shapes).
 constexpr std::size_t kToom32Threshold = 56;
+// From this many limbs a balanced product splits in four (Toom-4).
+constexpr std::size_t kToom4Threshold = 220;
 // Below this many limbs a low-half product is done by truncated schoolbook.
 constexpr std::size_t kMulloKaratsubaThreshold = 40;
 // From this many limbs (the smaller operand) the number-theoretic transform
@@ -69,6 +71,11 @@ std::size_t karatsuba_mul_n_work_size(std::size_t n);
 // r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
 void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
 std::size_t toom3_mul_n_work_size(std::size_t n);
+
+// r[0..2n) = a * b, both n limbs, by Toom-4 down to Toom-3: the entry
+// point for balanced products below the transforms.
+void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
+std::size_t toom4_mul_n_work_size(std::size_t n);
 
 // r[0..an+bn) = a * b for an > bn by Toom-3x2 (a in three pieces, b in
 // two), where toom32_fits(an, bn): then both of b's pieces and the top

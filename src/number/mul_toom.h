@@ -30,42 +30,63 @@ inline void sub_halve(limb_t* r, const limb_t* x, const limb_t* y, std::size_t n
   r[n - 1] = static_cast<limb_t>(static_cast<std::int64_t>(d) >> 1);
 }
 
+// Exact division by a divisor d of B - 1 (3, 15), given bd = (B - 1) / d:
+// with the products x * bd taken off the chain, what runs from limb to limb
+// is a subtraction with borrow, where Hensel's division by d's inverse
+// would wait for a product of the quotient at every limb. For any x the
+// quotient is x / d modulo B^n, the value itself when d divides x.
+// One step: the limb x in, the running h updated; returns the quotient limb.
+inline limb_t divide_step(limb_t x, limb_t bd, limb_t& h) {
+  const dlimb_t p = static_cast<dlimb_t>(x) * bd;
+  const limb_t lo = static_cast<limb_t>(p), hi = static_cast<limb_t>(p >> 64);
+  const limb_t c = h < lo;
+  h -= lo;
+  const limb_t q = h;
+  h -= hi + c;
+  return q;
+}
+constexpr limb_t kThirdOfMax = ~limb_t{0} / 3;
+constexpr limb_t kFifteenthOfMax = ~limb_t{0} / 15;
+
 // r[0..n) = (x - y) / 3 for a difference that is a multiple of 3 (mod
-// B^n), in one pass: Hensel's division by the inverse of 3 modulo B from
-// the bottom limb up. The limb that q * 3 carries out is read off q by two
-// comparisons, which keeps a multiplication off the chain from limb to
-// limb. r may be x or y.
+// B^n), in one pass. r may be x or y.
 inline void sub_third(limb_t* r, const limb_t* x, const limb_t* y, std::size_t n) {
-  constexpr limb_t kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 = 1 mod 2^64
-  constexpr limb_t kThird = 0x5555555555555555ull, kTwoThirds = 0xAAAAAAAAAAAAAAAAull;
   unsigned char borrow = 0;
-  limb_t c = 0;
+  limb_t h = 0;
   for (std::size_t i = 0; i < n; ++i) {
     limb_t d;
     borrow = chain::sbb<chain::kFlagCarry>(borrow, x[i], y[i], &d);
-    const limb_t t = d - c;
-    const limb_t q = t * kInv3;
-    r[i] = q;
-    c = static_cast<limb_t>(d < c) + static_cast<limb_t>(q > kThird) +
-        static_cast<limb_t>(q > kTwoThirds);
+    r[i] = divide_step(d, kThirdOfMax, h);
   }
 }
 
-// r[0..n) -= 2 x[0..xn) (xn <= n), wrapping; one pass over x.
-inline void sub_twice_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
+// r[0..n) = r / 15 for r a multiple of 15 (mod B^n).
+inline void fifteenth(limb_t* r, std::size_t n) {
+  limb_t h = 0;
+  for (std::size_t i = 0; i < n; ++i) r[i] = divide_step(r[i], kFifteenthOfMax, h);
+}
+
+// r[0..n) = r >> sh (1 <= sh < 64), arithmetic: an exact division by 2^sh
+// of a two's complement value.
+inline void shift_right_signed(limb_t* r, std::size_t n, int sh) {
+  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> sh) | (r[i + 1] << (64 - sh));
+  r[n - 1] = static_cast<limb_t>(static_cast<std::int64_t>(r[n - 1]) >> sh);
+}
+
+// r[0..n) -= x[0..xn) << sh (xn < n, 1 <= sh < 64), wrapping; one pass
+// over x.
+inline void sub_shifted_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn, int sh) {
   unsigned char borrow = 0;
-  limb_t out = 0;  // the bit x's previous limb shifts into this one
+  limb_t out = 0;  // the bits x's previous limb shifts into this one
   for (std::size_t i = 0; i < xn; ++i) {
-    const limb_t twice = (x[i] << 1) | out;
-    out = x[i] >> 63;
-    borrow = chain::sbb<chain::kFlagCarry>(borrow, r[i], twice, &r[i]);
+    const limb_t shifted = (x[i] << sh) | out;
+    out = x[i] >> (64 - sh);
+    borrow = chain::sbb<chain::kFlagCarry>(borrow, r[i], shifted, &r[i]);
   }
-  if (xn < n) {
-    limb_t v;
-    borrow = chain::sbb<chain::kFlagCarry>(borrow, r[xn], out, &v);
-    r[xn] = v;
-    borrow_from(r + xn + 1, n - xn - 1, borrow);
-  }
+  limb_t v;
+  borrow = chain::sbb<chain::kFlagCarry>(borrow, r[xn], out, &v);
+  r[xn] = v;
+  borrow_from(r + xn + 1, n - xn - 1, borrow);
 }
 
 inline void negate(limb_t* r, std::size_t n) {

@@ -78,9 +78,9 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   sub_from(v1, L, v0, 2 * k);
   sub_halve(v2, v2, v1, L);  // r3 + 2 r4
   sub_n(v1, v1, vm1, L);
-  sub_from(v1, L, vinf, 2 * s);        // r2
-  sub_twice_from(v2, L, vinf, 2 * s);  // r3
-  sub_n(vm1, vm1, v2, L);              // r1
+  sub_from(v1, L, vinf, 2 * s);             // r2
+  sub_shifted_from(v2, L, vinf, 2 * s, 1);  // r3
+  sub_n(vm1, vm1, v2, L);                   // r1
   const limb_t* r1 = vm1;
   const limb_t* r2 = v1;
   const limb_t* r3 = v2;

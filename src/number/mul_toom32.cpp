@@ -54,7 +54,7 @@ bool toom32_fits(std::size_t an, std::size_t bn) {
 std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn) {
   const std::size_t k = toom32_piece(an, bn), s = an - 2 * k, t = bn - k, m = k + 1, L = 2 * k + 2;
   return 2 * L + 4 * m +
-         std::max({toom3_mul_n_work_size(m), toom3_mul_n_work_size(k), mul_work_size(s, t)});
+         std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t)});
 }
 
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -69,11 +69,11 @@ void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
   limb_t* db = work.take(m);
 
   const int sign = evaluate_pm1(ea, da, a, k, s) ^ evaluate_pm1_two(eb, db, b, k, t);
-  toom3_mul_n(vm1, da, db, m, work);
-  toom3_mul_n(v1, ea, eb, m, work);
+  toom4_mul_n(vm1, da, db, m, work);
+  toom4_mul_n(v1, ea, eb, m, work);
   // v0 and vinf go straight to their places in r, with r[2k..3k) between
   // them for now unwritten.
-  toom3_mul_n(r, a, b, k, work);
+  toom4_mul_n(r, a, b, k, work);
   mul(r + 3 * k, a + 2 * k, s, b + k, t, work);
   if (sign) negate(vm1, L);
 
