@@ -248,17 +248,17 @@ TEST(Mul, Toom4MatchesOracle) {
 TEST(Mul, Toom32MatchesOracle) {
   // Unbalanced shapes across the whole range of a/b ratios where the split
   // in three and two pieces is valid and on both sides of where mul takes
-  // it (a quarter longer, two and a half times as long, its threshold on
-  // b), with pieces that do not divide evenly: through mul, then directly
-  // with scratch exactly as the size says.
+  // it (a quarter or two fifths longer, 1.8 times as long, its thresholds
+  // on b), with pieces that do not divide evenly: through mul, then
+  // directly with scratch exactly as the size says.
   std::mt19937_64 rng(19);
-  constexpr std::size_t T32 = kToom32Threshold;
-  for (std::size_t bn : {std::size_t{5}, T32 - 1, T32, T32 + 1, 2 * T32 + 3, std::size_t{97},
-                         std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
-    const std::size_t quarter = (5 * bn + 3) / 4, twice_half = 5 * bn / 2;
+  constexpr std::size_t T32 = kToom32Threshold, S32 = kToom32ShortThreshold;
+  for (std::size_t bn : {std::size_t{5}, S32 - 1, S32, S32 + 1, T32 - 1, T32, T32 + 1, 2 * T32 + 3,
+                         std::size_t{97}, std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
+    const std::size_t quarter = (5 * bn + 3) / 4, two_fifths = (7 * bn + 4) / 5, most = 9 * bn / 5;
     for (std::size_t an :
-         {bn + 1, bn + 2, quarter - 1, quarter, bn * 29 / 20, 3 * bn / 2, 2 * bn - 1, 2 * bn,
-          2 * bn + 1, twice_half, twice_half + 1, 3 * bn - 2}) {
+         {bn + 1, bn + 2, quarter - 1, quarter, two_fifths - 1, two_fifths, bn * 29 / 20,
+          3 * bn / 2, most, most + 1, 2 * bn, 2 * bn + 1, 5 * bn / 2, 3 * bn - 2}) {
       for (int shape = 0; shape < kShapes; ++shape) {
         check_mul(rng, an, bn, shape);
         if (!toom32_fits(an, bn)) continue;

@@ -32,11 +32,14 @@ bool uses_ntt(std::size_t an, std::size_t bn) {
 }
 
 // Whether a product of an > bn limbs below the transforms splits as
-// Toom-3x2: from a quarter longer than b to two and a half times as long,
-// where four products of about half b's length replace a balanced product
-// of b's length and slices of the rest.
+// Toom-3x2, where four products of about half b's length replace a
+// balanced product of b's length and slices of the rest: from a quarter
+// longer than b (two fifths with short operands, whose slices cost less)
+// to 1.8 times as long, beyond which the slices do as well.
 bool uses_toom32(std::size_t an, std::size_t bn) {
-  return bn >= kToom32Threshold && 4 * an >= 5 * bn && 2 * an <= 5 * bn && toom32_fits(an, bn);
+  if (5 * an > 9 * bn || !toom32_fits(an, bn)) return false;
+  if (bn >= kToom32Threshold) return 4 * an >= 5 * bn;
+  return bn >= kToom32ShortThreshold && 5 * an >= 7 * bn;
 }
 
 // a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the

@@ -16,8 +16,10 @@ constexpr std::size_t kKaratsubaThreshold = 28;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
 constexpr std::size_t kToom3Threshold = 120;
-// From this many limbs (the smaller operand) an unbalanced product splits
-// as Toom-3x2 (mul.cpp says for which shapes).
+// From these many limbs (the smaller operand) an unbalanced product splits
+// as Toom-3x2: the short one for a from 1.4 times b's length, the other
+// from 1.25 (mul.cpp says for which shapes).
+constexpr std::size_t kToom32ShortThreshold = 40;
 constexpr std::size_t kToom32Threshold = 56;
 // From this many limbs a balanced product splits in four (Toom-4).
 constexpr std::size_t kToom4Threshold = 220;
