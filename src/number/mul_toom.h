@@ -1,8 +1,9 @@
-// Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom32.cpp):
-// the evaluation at 1 and -1 of a number split in three, and the passes of
-// the interpolations, which work on values in two's complement over a few
-// limbs more than their size (additions and subtractions wrap; the exact
-// divisions by 2 and 3 work on that form directly).
+// Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom4.cpp,
+// mul_toom32.cpp): the evaluation at 1 and -1 of a number split in three,
+// and the passes of the interpolations, which work on values in two's
+// complement over a few limbs more than their size (additions and
+// subtractions wrap; the exact divisions by powers of 2, by 3 and by 15
+// work on that form directly).
 #pragma once
 
 #include <cstddef>
