@@ -15,7 +15,7 @@ namespace limb::detail {
 constexpr std::size_t kKaratsubaThreshold = 28;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
-constexpr std::size_t kToom3Threshold = 120;
+constexpr std::size_t kToom3Threshold = 160;
 // From these many limbs (the smaller operand) an unbalanced product splits
 // as Toom-3x2: the short one for a from 1.4 times b's length, the other
 // from 1.25 (mul.cpp says for which shapes).
