@@ -354,6 +354,37 @@ void register_paths() {
   }
 }
 
+// limb::mul beside mpn_mul at the shapes the conversions and divisions
+// make below the transforms (--benchmark_filter=shape): balanced, b half
+// as long as a, and the joins' 1.45 to 1 of a block and a power of ten
+// without its zero limbs.
+void register_shapes() {
+  const std::pair<std::size_t, std::size_t> shapes[] = {
+      {64, 64},    {96, 96},     {150, 150}, {256, 256}, {300, 300}, {500, 500},
+      {700, 700},  {1000, 1000}, {150, 75},  {300, 150}, {500, 250}, {700, 350},
+      {1000, 500}, {128, 88},    {256, 177}, {512, 354}};
+  for (auto [an, bn] : shapes) {
+    const auto a = to_limbs(random_bytes(8 * an, 1)), b = to_limbs(random_bytes(8 * bn, 2));
+    const std::string at = "shape/" + std::to_string(an) + "x" + std::to_string(bn) + "/";
+    benchmark::RegisterBenchmark((at + "gmp_mul").c_str(), [a, b, an, bn](benchmark::State& st) {
+      std::vector<mp_limb_t> r(an + bn);
+      for (auto _ : st) {
+        mpn_mul(r.data(), a.data(), static_cast<mp_size_t>(an), b.data(),
+                static_cast<mp_size_t>(bn));
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((at + "mul").c_str(), [a, b, an, bn](benchmark::State& st) {
+      std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn));
+      const limb::Scratch scratch(work.data(), work.size());
+      for (auto _ : st) {
+        limb::mul(r.data(), a.data(), an, b.data(), bn, scratch);
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
 // The widths of --widths=W1,W2,... (the first argument, if given),
 // removed from argv; the default row otherwise.
 std::vector<std::int32_t> take_widths(int& argc, char** argv) {
@@ -378,6 +409,7 @@ int main(int argc, char** argv) {
   const std::vector<std::int32_t> widths = take_widths(argc, argv);
   register_algorithms();
   register_paths();
+  register_shapes();
   for (const char* routine : kRoutines) {
     for (std::int32_t w : widths) {
       const std::string r = routine;

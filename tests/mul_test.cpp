@@ -222,6 +222,58 @@ TEST(Mul, Toom3MatchesOracle) {
   }
 }
 
+TEST(Mul, Toom4MatchesOracle) {
+  // Directly, on both sides of its threshold, at every remainder of the
+  // four-way split and where its pieces split again, squares included;
+  // scratch exactly as the size says. Then through mul on both sides of
+  // the Toom-3 and Toom-4 thresholds.
+  std::mt19937_64 rng(20);
+  constexpr std::size_t T3 = kToom3Threshold, T4 = kToom4Threshold;
+  for (std::size_t n : {T4 - 1, T4, T4 + 1, T4 + 2, T4 + 3, 2 * T4 + 1, 4 * T4 + 2, 4 * T4 + 7}) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      auto a = shaped_limbs(rng, n, shape), b = shaped_limbs(rng, n, (shape + 2) % kShapes);
+      if (shape == 4) b = a;
+      const auto want = oracle_product(a, b);
+      auto got = guarded(2 * n, toom4_mul_n_work_size(n), [&](limb_t* r, limb::Scratch work) {
+        toom4_mul_n(r, a.data(), b.data(), n, work);
+      });
+      ASSERT_EQ(got, want) << n << " limbs, shape " << shape;
+    }
+  }
+  for (std::size_t n : {T3 - 1, T3, T3 + 1, T4 - 1, T4, T4 + 1}) {
+    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, n, n, shape);
+  }
+}
+
+TEST(Mul, Toom32MatchesOracle) {
+  // Unbalanced shapes across the whole range of a/b ratios where the split
+  // in three and two pieces is valid and on both sides of where mul takes
+  // it (a quarter or two fifths longer, 1.8 times as long, its thresholds
+  // on b), with pieces that do not divide evenly: through mul, then
+  // directly with scratch exactly as the size says.
+  std::mt19937_64 rng(19);
+  constexpr std::size_t T32 = kToom32Threshold, S32 = kToom32ShortThreshold;
+  for (std::size_t bn : {std::size_t{5}, S32 - 1, S32, S32 + 1, T32 - 1, T32, T32 + 1, 2 * T32 + 3,
+                         std::size_t{97}, std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
+    const std::size_t quarter = (5 * bn + 3) / 4, two_fifths = (7 * bn + 4) / 5, most = 9 * bn / 5;
+    for (std::size_t an :
+         {bn + 1, bn + 2, quarter - 1, quarter, two_fifths - 1, two_fifths, bn * 29 / 20,
+          3 * bn / 2, most, most + 1, 2 * bn, 2 * bn + 1, 5 * bn / 2, 3 * bn - 2}) {
+      for (int shape = 0; shape < kShapes; ++shape) {
+        check_mul(rng, an, bn, shape);
+        if (!toom32_fits(an, bn)) continue;
+        auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, (shape + 4) % kShapes);
+        const auto want = oracle_product(a, b);
+        auto got =
+            guarded(an + bn, toom32_mul_work_size(an, bn), [&](limb_t* r, limb::Scratch work) {
+              toom32_mul(r, a.data(), an, b.data(), bn, work);
+            });
+        ASSERT_EQ(got, want) << an << " x " << bn << ", shape " << shape;
+      }
+    }
+  }
+}
+
 TEST(Mul, SquaresMatchOracle) {
   const auto [T, M] = transform_thresholds();
   // The transform path notices a == b and transforms once.

@@ -1,9 +1,10 @@
 // Choice of multiplication algorithm by operand size, and the scratch each
-// choice needs: schoolbook, Karatsuba, Toom-3 or the transforms for full
-// products; truncated schoolbook, Mulders' split or the transforms for low
-// products. The *_work_size functions follow the dispatch step by step, so
-// a caller that sizes `work` with them never runs short (and a checked
-// build's Scratch says so at once if one ever falls behind).
+// choice needs: schoolbook, Karatsuba, Toom-3, Toom-4, Toom-3x2 or the
+// transforms for full products; truncated schoolbook, Mulders' split or
+// the transforms for low products. The *_work_size functions follow the
+// dispatch step by step, so a caller that sizes `work` with them never
+// runs short (and a checked build's Scratch says so at once if one ever
+// falls behind).
 #include "number/mul.h"
 
 #include <algorithm>
@@ -30,16 +31,27 @@ bool uses_ntt(std::size_t an, std::size_t bn) {
   return bn >= t || (2 * bn >= t && 2 * (an + bn) >= 3 * t);
 }
 
+// Whether a product of an > bn limbs below the transforms splits as
+// Toom-3x2, where four products of about half b's length replace a
+// balanced product of b's length and slices of the rest: from a quarter
+// longer than b (two fifths with short operands, whose slices cost less)
+// to 1.8 times as long, beyond which the slices do as well.
+bool uses_toom32(std::size_t an, std::size_t bn) {
+  if (5 * an > 9 * bn || !toom32_fits(an, bn)) return false;
+  if (bn >= kToom32Threshold) return 4 * an >= 5 * bn;
+  return bn >= kToom32ShortThreshold && 5 * an >= 7 * bn;
+}
+
 // a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the
-// transform ranges: bn-limb slices of a times b as balanced products
-// (Toom-3, or Karatsuba below its threshold), each added in at its place.
+// transform ranges, outside Toom-3x2's shapes: bn-limb slices of a times b
+// as balanced products, each added in at its place.
 void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work) {
-  toom3_mul_n(r, a, b, bn, work);
+  toom4_mul_n(r, a, b, bn, work);
   limb_t* t = work.take(2 * bn);
   std::size_t i = bn;
   for (; i + bn <= an; i += bn) {
-    toom3_mul_n(t, a + i, b, bn, work);
+    toom4_mul_n(t, a + i, b, bn, work);
     copy(r + i + bn, t + bn, bn);
     carry_into(r + i + bn, bn, add_n(r + i, r + i, t, bn));
   }
@@ -52,7 +64,7 @@ void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
 }
 
 std::size_t mul_slices_work_size(std::size_t an, std::size_t bn) {
-  std::size_t inner = toom3_mul_n_work_size(bn);
+  std::size_t inner = toom4_mul_n_work_size(bn);
   if (an % bn != 0) inner = std::max(inner, mul_work_size(bn, an % bn));
   return 2 * bn + inner;
 }
@@ -75,7 +87,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
   {
     Scratch low = work;
     limb_t* t = low.take(2 * k);
-    toom3_mul_n(t, a, b, k, low);
+    toom4_mul_n(t, a, b, k, low);
     copy(r, t, n);
   }
   // The cross terms, in the same limbs: l for each and its scratch above.
@@ -90,7 +102,7 @@ std::size_t mullo_n_work_size(std::size_t n) {
   if (n < kMulloKaratsubaThreshold) return 0;
   if (n >= mullo_ntt_threshold()) return ntt_mul_work_size(n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
-  return std::max(2 * k + toom3_mul_n_work_size(k), l + mullo_n_work_size(l));
+  return std::max(2 * k + toom4_mul_n_work_size(k), l + mullo_n_work_size(l));
 }
 
 }  // namespace
@@ -99,7 +111,8 @@ std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
   if (uses_ntt(an, bn)) return ntt_mul_work_size(an + bn, an, bn);
-  if (an == bn) return toom3_mul_n_work_size(bn);
+  if (an == bn) return toom4_mul_n_work_size(bn);
+  if (uses_toom32(an, bn)) return toom32_mul_work_size(an, bn);
   return mul_slices_work_size(an, bn);
 }
 
@@ -114,7 +127,9 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   } else if (uses_ntt(an, bn)) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (an == bn) {
-    toom3_mul_n(r, a, b, bn, work);
+    toom4_mul_n(r, a, b, bn, work);
+  } else if (uses_toom32(an, bn)) {
+    toom32_mul(r, a, an, b, bn, work);
   } else {
     mul_slices(r, a, an, b, bn, work);
   }

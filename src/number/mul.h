@@ -1,9 +1,10 @@
 // Products of limb arrays at any size. The algorithm is chosen by the
 // smaller operand's size (mul_internal.h holds the thresholds): schoolbook
-// rows, then Karatsuba, then Toom-3 for balanced products, then
-// number-theoretic transforms, which also take unbalanced products from
-// half their threshold once the product is long enough (mul.cpp). Scratch
-// comes from the caller; these routines allocate nothing.
+// rows, then Karatsuba, then Toom-3 and Toom-4 for balanced products and
+// Toom-3x2 for unbalanced ones, then number-theoretic transforms, which
+// also take unbalanced products from half their threshold once the product
+// is long enough (mul.cpp). Scratch comes from the caller; these routines
+// allocate nothing.
 #pragma once
 
 #include <cstddef>

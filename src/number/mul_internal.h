@@ -15,7 +15,14 @@ namespace limb::detail {
 constexpr std::size_t kKaratsubaThreshold = 28;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
-constexpr std::size_t kToom3Threshold = 200;
+constexpr std::size_t kToom3Threshold = 160;
+// From these many limbs (the smaller operand) an unbalanced product splits
+// as Toom-3x2: the short one for a from 1.4 times b's length, the other
+// from 1.25 (mul.cpp says for which shapes).
+constexpr std::size_t kToom32ShortThreshold = 40;
+constexpr std::size_t kToom32Threshold = 56;
+// From this many limbs a balanced product splits in four (Toom-4).
+constexpr std::size_t kToom4Threshold = 220;
 // Below this many limbs a low-half product is done by truncated schoolbook.
 constexpr std::size_t kMulloKaratsubaThreshold = 40;
 // From this many limbs (the smaller operand) the number-theoretic transform
@@ -32,6 +39,13 @@ constexpr std::size_t kMulloNttThreshold = 1800;
 inline limb_t carry_into(limb_t* r, std::size_t n, limb_t carry) {
   for (std::size_t i = 0; carry != 0 && i < n; ++i) carry = ++r[i] == 0;
   return carry;
+}
+// r[0..n) += v (any limb), in place, stopping where the carry dies; returns
+// the carry out of the top.
+inline limb_t add_limb_into(limb_t* r, std::size_t n, limb_t v) {
+  if (n == 0) return v;
+  r[0] += v;
+  return r[0] < v ? carry_into(r + 1, n - 1, 1) : 0;
 }
 // r[0..n) -= borrow (0 or 1), in place, likewise; returns the borrow out.
 inline limb_t borrow_from(limb_t* r, std::size_t n, limb_t borrow) {
@@ -59,6 +73,19 @@ std::size_t karatsuba_mul_n_work_size(std::size_t n);
 // r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
 void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
 std::size_t toom3_mul_n_work_size(std::size_t n);
+
+// r[0..2n) = a * b, both n limbs, by Toom-4 down to Toom-3: the entry
+// point for balanced products below the transforms.
+void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
+std::size_t toom4_mul_n_work_size(std::size_t n);
+
+// r[0..an+bn) = a * b for an > bn by Toom-3x2 (a in three pieces, b in
+// two), where toom32_fits(an, bn): then both of b's pieces and the top
+// piece of a are non-empty. The point products go back through mul.
+bool toom32_fits(std::size_t an, std::size_t bn);
+void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                Scratch work);
+std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.

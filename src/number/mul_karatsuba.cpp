@@ -28,8 +28,8 @@ int abs_diff(limb_t* d, const limb_t* x, std::size_t xn, const limb_t* y, std::s
 std::size_t karatsuba_mul_n_work_size(std::size_t n) {
   if (n < kKaratsubaThreshold) return 0;
   const std::size_t h = n - n / 2;
-  // da, db and m, then either m's own product's scratch or t.
-  return 4 * h + std::max(karatsuba_mul_n_work_size(h), 2 * h + 1);
+  // da, db and m, then m's own product's scratch.
+  return 4 * h + karatsuba_mul_n_work_size(h);
 }
 
 void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
@@ -40,26 +40,43 @@ void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n,
   // a = a0 + B^h a1, b = b0 + B^h b1 with h >= l; then
   // a0 b1 + a1 b0 = a0 b0 + a1 b1 - (a0 - a1)(b0 - b1).
   const std::size_t h = n - n / 2, l = n / 2;
-  karatsuba_mul_n(r, a, b, h, work);
-  karatsuba_mul_n(r + 2 * h, a + h, b + h, l, work);
-
   limb_t* da = work.take(h);
   limb_t* db = work.take(h);
   limb_t* m = work.take(2 * h);
   const int sign = abs_diff(da, a, h, a + h, l) ^ abs_diff(db, b, h, b + h, l);
+  karatsuba_mul_n(r, a, b, h, work);
+  karatsuba_mul_n(r + 2 * h, a + h, b + h, l, work);
   karatsuba_mul_n(m, da, db, h, work);
-  limb_t* t = work.take(2 * h + 1);  // where m's own scratch was
 
-  // t = a0 b0 + a1 b1 -+ m: never negative, below B^(2h+1).
-  copy(t, r, 2 * h);
-  t[2 * h] = add_1(t + 2 * l, t + 2 * l, 2 * (h - l), add_n(t, t, r + 2 * h, 2 * l));
+  // With z0 = a0 b0 = L0 + B^h H0 and z2 = a1 b1 = L2 + B^h H2 (L0, H0, L2
+  // of h limbs, H2 of 2l - h), the product is
+  //   L0 + B^h (L0 + H0 + L2) + B^2h (H0 + L2 + H2) + B^3h H2 -+ B^h m,
+  // so the sum t = H0 + L2 serves both middle quarters: three additions of
+  // h limbs in place instead of copying z0 and adding z0 + z2 whole.
+  limb_t* q1 = r + h;
+  limb_t* q2 = r + 2 * h;
+  limb_t* q3 = r + 3 * h;
+  const std::size_t top = 2 * l - h;        // limbs of H2
+  const limb_t c_t = add_n(q2, q1, q2, h);  // t, in the third quarter
+  const limb_t c_1 = add_n(q1, q2, r, h);   // t + L0, in the second
+  limb_t c_2 = add_n(q2, q2, q3, top);      // t + H2, in the third
+  c_2 = carry_into(q2 + top, h - top, c_2);
+  // Carries: c_t and c_1 out of the second quarter, c_t and c_2 out of the
+  // third; then m, over both.
+  limb_t c_3 = c_t + c_2 + add_limb_into(q2, h, c_t + c_1);
+  limb_t borrow = 0;
   if (sign) {
-    t[2 * h] += add_n(t, t, m, 2 * h);
+    c_3 += add_n(q1, q1, m, 2 * h);
   } else {
-    t[2 * h] -= sub_n(t, t, m, 2 * h);
+    borrow = sub_n(q1, q1, m, 2 * h);
   }
-  limb_t carry = add_n(r + h, r + h, t, 2 * h + 1);
-  carry_into(r + 3 * h + 1, 2 * n - (3 * h + 1), carry);
+  // The middle term is non-negative, so the product's top absorbs what is
+  // left: a carry of at most 3, or a borrow when nothing carried.
+  if (c_3 >= borrow) {
+    add_limb_into(q3, 2 * n - 3 * h, c_3 - borrow);
+  } else {
+    borrow_from(q3, 2 * n - 3 * h, 1);
+  }
 }
 
 }  // namespace limb::detail

@@ -12,64 +12,13 @@
 #include <cstdint>
 
 #include "number/mul_internal.h"
+#include "number/mul_toom.h"
 
 namespace limb::detail {
 
 namespace {
 
-// r[0..n) = r / 2 for an even two's complement r.
-void halve(limb_t* r, std::size_t n) {
-  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = (r[i] >> 1) | (r[i + 1] << 63);
-  r[n - 1] = static_cast<limb_t>(static_cast<std::int64_t>(r[n - 1]) >> 1);
-}
-
-// r[0..n) = r / 3 for r a multiple of 3 (mod B^n): Hensel's division, by
-// the inverse of 3 modulo B from the bottom limb up.
-void third(limb_t* r, std::size_t n) {
-  constexpr limb_t kInv3 = 0xAAAAAAAAAAAAAAABull;  // 3 * kInv3 = 1 mod 2^64
-  limb_t borrow = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const limb_t x = r[i];
-    const limb_t t = x - borrow;
-    const limb_t q = t * kInv3;
-    r[i] = q;
-    borrow =
-        static_cast<limb_t>(x < borrow) + static_cast<limb_t>((static_cast<dlimb_t>(q) * 3) >> 64);
-  }
-}
-
-void negate(limb_t* r, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) r[i] = ~r[i];
-  carry_into(r, n, 1);
-}
-
-// r[0..n) += x[0..xn) (xn <= n), wrapping.
-void add_into(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
-  carry_into(r + xn, n - xn, add_n(r, r, x, xn));
-}
-void sub_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
-  borrow_from(r + xn, n - xn, sub_n(r, r, x, xn));
-}
-
-// The sums a0 + a1 + a2 into e, |a0 - a1 + a2| into d (both k + 1 limbs)
-// and returns 1 if a0 - a1 + a2 is negative. a2 has s <= k limbs.
-int evaluate_pm1(limb_t* e, limb_t* d, const limb_t* a, std::size_t k, std::size_t s) {
-  const std::size_t m = k + 1;
-  copy(e, a, k);
-  e[k] = 0;
-  add_into(e, m, a + 2 * k, s);  // a0 + a2
-  int negative = 0;
-  if (e[k] == 0 && cmp(e, a + k, k) < 0) {
-    sub_n(d, a + k, e, k);
-    d[k] = 0;
-    negative = 1;
-  } else {
-    copy(d, e, m);
-    sub_from(d, m, a + k, k);
-  }
-  add_into(e, m, a + k, k);
-  return negative;
-}
+using namespace toom;
 
 // e = a0 + 2 a1 + 4 a2, k + 1 limbs.
 void evaluate_2(limb_t* e, const limb_t* a, std::size_t k, std::size_t s) {
@@ -124,32 +73,27 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   // With p = r0 + r1 X + ... + r4 X^4 and v(x) = p(x):
   // (v2 - vm1) / 3 = r1 + r2 + 3 r3 + 5 r4; (v1 - vm1) / 2 = r1 + r3;
   // v1 - v0 = r1 + r2 + r3 + r4; and so on down to r1, r2, r3 alone.
-  sub_n(v2, v2, vm1, L);
-  third(v2, L);
-  sub_n(vm1, v1, vm1, L);
-  halve(vm1, L);  // r1 + r3
+  sub_third(v2, v2, vm1, L);
+  sub_halve(vm1, v1, vm1, L);  // r1 + r3
   sub_from(v1, L, v0, 2 * k);
-  sub_n(v2, v2, v1, L);
-  halve(v2, L);  // r3 + 2 r4
+  sub_halve(v2, v2, v1, L);  // r3 + 2 r4
   sub_n(v1, v1, vm1, L);
-  sub_from(v1, L, vinf, 2 * s);  // r2
-  sub_from(v2, L, vinf, 2 * s);
-  sub_from(v2, L, vinf, 2 * s);  // r3
-  sub_n(vm1, vm1, v2, L);        // r1
+  sub_from(v1, L, vinf, 2 * s);             // r2
+  sub_shifted_from(v2, L, vinf, 2 * s, 1);  // r3
+  sub_n(vm1, vm1, v2, L);                   // r1
   const limb_t* r1 = vm1;
   const limb_t* r2 = v1;
   const limb_t* r3 = v2;
 
   // r = v0 + r1 X + r2 X^2 + r3 X^3 + vinf X^4; the coefficients are now
-  // non-negative and their sum is the product, below B^(2n).
-  zero(r + 2 * k, 2 * k);
+  // non-negative and their sum is the product, below B^(2n). r2 fills the
+  // gap between v0 and vinf and reaches two limbs into vinf; r1 and r3
+  // are added over the joins.
   const std::size_t rn = 2 * n;
-  for (std::size_t j = 1; j <= 3; ++j) {
-    const limb_t* c = j == 1 ? r1 : j == 2 ? r2 : r3;
-    const std::size_t at = j * k;
-    const std::size_t len = std::min(L, rn - at);
-    add_into(r + at, rn - at, c, len);
-  }
+  copy(r + 2 * k, r2, 2 * k);
+  add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
+  add_into(r + k, rn - k, r1, L);
+  add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
 }
 
 }  // namespace limb::detail
