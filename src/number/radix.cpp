@@ -363,6 +363,20 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
   }
 }
 
+// r[0..m) += (hi * P'^2) mod B^m, for a power P^2 that was not built,
+// multiplied by as P' = power[0..pn) twice: hi P' mod B^m first, then that
+// times P' again. hi[0..hn) is cleared once read, so it may lie within
+// r[0..m). work: piece_product_work_size(cap) limbs and m more.
+void add_product_twice(limb_t* r, std::size_t m, const limb_t* power, std::size_t pn, limb_t* hi,
+                       std::size_t hn, std::size_t cap, Scratch work) {
+  const std::size_t len = std::min(hn + pn, m);
+  limb_t* once = work.take(len);  // hi P' mod B^m
+  zero(once, len);
+  add_product(once, len, power, pn, hi, hn, cap, work);
+  zero(hi, hn);
+  add_product(r, m, power, pn, once, normalized(once, len), cap, work);
+}
+
 // r[0..rn) = (hi * P_j + lo) mod B^rn in place, where lo is r[0..b) and hi
 // r[b..b+hn), b < rn <= b + hn; r[rn..b+hn) becomes zero. The product is
 // made from hi where it lies and added where it goes, so a join takes
@@ -381,14 +395,8 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
   if (hn == 0) return;  // r[b..) is zero already
   if (j >= pw.count) {
     const int i = j - 1;
-    const std::size_t t2 = 2 * pw.tz[i], pn = pw.pn[i];
-    const std::size_t m = rn - t2;
-    const std::size_t len = std::min(hn + pn, m);
-    limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
-    zero(once, len);
-    add_product(once, len, power, pn, hi, hn, cap, work);
-    zero(hi, hn);
-    add_product(r + t2, m, power, pn, once, normalized(once, len), cap, work);
+    const std::size_t t2 = 2 * pw.tz[i];
+    add_product_twice(r + t2, rn - t2, power, pw.pn[i], hi, hn, cap, work);
     return;
   }
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
@@ -507,20 +515,16 @@ void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t c
   // hn + pn <= chunks: the power fits below where hi was.
   std::memmove(a, a + bl, hn * sizeof(limb_t));
   std::memmove(a + hn, pw.p[k], pn * sizeof(limb_t));
-  const limb_t* const hi = a;
+  limb_t* const hi = a;
   const limb_t* const power = a + hn;
   Scratch work = from_a;
   work.take(hn + pn);
   const std::size_t m = n - t;  // product limbs kept
   if (built) {
     add_product(x + t, m, power, pn, hi, hn, cap, work);
-    return;
+  } else {
+    add_product_twice(x + t, m, power, pn, hi, hn, cap, work);
   }
-  const std::size_t len = std::min(hn + pn, m);
-  limb_t* once = work.take(len);  // hi P'_{j-1} mod B^m
-  zero(once, len);
-  add_product(once, len, power, pn, hi, hn, cap, work);
-  add_product(x + t, m, power, pn, once, normalized(once, len), cap, work);
 }
 
 // Chunks per segment: a power of two, at least the width's limbs unless
@@ -663,20 +667,17 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   build_powers(pw, work, build, s / 2, cap);
   work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
-  if (!more) {
-    join_segment(p, first, n, a, pw, cap, work, nullptr, true);
-    if (chunks <= kJoinBaseChunks) {
-      copy(x, a, std::min(chunks, n));
-      zero(x + std::min(chunks, n), n - std::min(chunks, n));
-    } else {
-      join_top(x, n, a, top_block, chunks, pw, top, cap, from_a);
-    }
+  // A run of one segment leaves its top join to join_top, which makes it
+  // beside fewer things.
+  join_segment(p, first, n, a, pw, cap, work, nullptr, !more);
+  if (!more && chunks > kJoinBaseChunks) {
+    join_top(x, n, a, top_block, chunks, pw, top, cap, from_a);
     return;
   }
-  join_segment(p, first, n, a, pw, cap, work);
   const std::size_t vn = chunks < n ? chunks : n;
   copy(x, a, vn);
   zero(x + vn, n - vn);
+  if (!more) return;
 
   // More segments means s >= n: each later one shifts x by 10^(19 s),
   // which is P_{levels-1}^2, of which only the low n limbs matter.
