@@ -482,8 +482,11 @@ TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
       ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
       expect_reads(text, w);
     }
+    // The reader's segment: the least power of two of chunks (from 16)
+    // that holds the chunks of a number of the width's limbs.
+    const std::size_t n = (w + 7) / 8;
     std::size_t chunks = 16;
-    while (chunks < (w + 7) / 8) chunks *= 2;
+    while (chunks < n + n / 63 + 2) chunks *= 2;
     for (int shape = 0; shape < 4; ++shape) {
       expect_reads(digit_run(rng, 19 * chunks / 2 + 19 * (1 + rng() % 40), shape, 0), w);
       expect_reads(digit_run(rng, 19 * chunks + 1 + rng() % (19 * chunks), shape, shape % 3), w);
@@ -580,7 +583,7 @@ TEST(LongDecimal, ReadingMatchesOracle) {
     // Chunks per segment of the long-run reader, and so the run lengths
     // where segments begin.
     std::size_t seg = 16;
-    while (seg < n) seg *= 2;
+    while (seg < n + n / 63 + 2) seg *= 2;
     const std::size_t lengths[] = {19 * limb::kFromDecimalChunks - 1,
                                    19 * limb::kFromDecimalChunks,
                                    19 * limb::kFromDecimalChunks + 1,

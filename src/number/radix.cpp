@@ -51,6 +51,12 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
   }
 }
 
+// From this many limbs of both factors, a join's product and its low
+// product both go to the transforms.
+std::size_t join_ntt_limbs() {
+  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
+}
+
 // How the long products of a conversion are cut. No piece is longer than
 // `cap` limbs. Where `limit` is given, the conversion keeps the memory it
 // touches below it: a product whose scratch would pass it is cut into as
@@ -97,7 +103,9 @@ std::size_t cut_scratch(const Cut& c, std::size_t m, bool in_place) {
 // those would take more than `room` limbs, of the cuts that take no more,
 // the one whose multiplications cost least (their scratch stands for
 // their cost: about the transforms' length), or failing all, the one that
-// takes least.
+// takes least. No piece is cut below the transforms' range, where the
+// scratch of a product is no smaller beside its length (Toom's is about
+// 6 times it) and its time grows faster than its length.
 Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, std::size_t room,
                bool in_place) {
   const Cut first =
@@ -109,6 +117,7 @@ Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, 
     for (std::size_t nb = first.nb; nb <= std::max(first.nb, kMaxCutPieces); ++nb) {
       const Cut c = even_cut(an, bn, na, nb);
       if (c.na != na || c.nb != nb) continue;  // the same pieces as a cut already seen
+      if ((na > first.na || nb > first.nb) && std::min(c.la, c.lb) < join_ntt_limbs()) continue;
       const std::size_t scratch = cut_scratch(c, m, in_place);
       const std::size_t keep = std::min(c.la + c.lb, m);
       const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
@@ -401,12 +410,6 @@ inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
   return v;
 }
 
-// From this many limbs of both factors, a join's product and its low
-// product both go to the transforms.
-std::size_t join_ntt_limbs() {
-  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
-}
-
 // r[0..m) = (lo + a * hi) mod B^m, where hi is r[at..at+bn), lo is r
 // with hi's limbs taken as zero, an <= at, m >= 1: hi is read where it
 // lies, with no copy of it held. hi goes in the pieces of choose_cut
@@ -652,12 +655,17 @@ void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t c
   }
 }
 
-// Chunks per segment: a power of two, at least the width's limbs unless
-// the whole run is shorter.
+// Chunks per segment: a power of two, at least the chunks of a number of
+// n limbs (a chunk holds 63.1 bits: n + n / 63 + 2 are enough) unless the
+// whole run is shorter. So a run of the digits the width holds is one
+// segment: at the widths whose digits just pass a power of two of chunks,
+// segments of n chunks would take two, and the second's shift by
+// 10^(19 s) mod B^n would hold two more numbers and its product's scratch
+// beside the first's.
 std::size_t segment_chunks(std::size_t n, std::size_t len) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   std::size_t s = kJoinBaseChunks;
-  while (s < n && s < chunks) s *= 2;
+  while (s < n + n / 63 + 2 && s < chunks) s *= 2;
   return s;
 }
 
@@ -739,9 +747,9 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
 
 // Reading a number of at least kBoundedReadLimbs limbs keeps the memory it
 // touches, its result included, within kReadTenths / 10 times the number
-// (see Cuts): below, the scratch is a few hundred KB at most, and whole
-// products are quicker.
-constexpr std::size_t kBoundedReadLimbs = 4096;
+// (see Cuts): below, the scratch is a few hundred KB at most, and its
+// products are too short to cut without losing much of their speed.
+constexpr std::size_t kBoundedReadLimbs = 8192;
 constexpr std::size_t kReadTenths = 34;
 
 // Limbs of each of join_segment's two arrays: a segment's chunks, which
