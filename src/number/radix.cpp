@@ -64,9 +64,23 @@ std::size_t join_ntt_limbs() {
 // The scratch of a product in the transforms' range is 3 to 5 times its
 // length, several times the number for the top joins of a reading; in
 // pieces, it is that of the pieces, for a little more time.
+// `spare`, when given, is spare_n limbs outside the scratch that nothing
+// holds while the products are made (the result of a reading, before its
+// last join): each product that fits is made there rather than in the
+// scratch, which leaves its multiplication that much more room.
 struct Cuts {
   std::size_t cap;
   const limb_t* limit = nullptr;
+  limb_t* spare = nullptr;
+  std::size_t spare_n = 0;
+  // Where a product of k limbs goes: the spare limbs, or the next of work.
+  limb_t* product(std::size_t k, Scratch& work) const {
+    return spare != nullptr && k <= spare_n ? spare : work.take(k);
+  }
+  // Limbs of the scratch such a product takes.
+  std::size_t product_scratch(std::size_t k) const {
+    return spare != nullptr && k <= spare_n ? 0 : k;
+  }
 };
 
 // The limbs from work's next one up to cuts.limit, or SIZE_MAX without one.
@@ -92,11 +106,14 @@ Cut even_cut(std::size_t an, std::size_t bn, std::size_t na, std::size_t nb) {
 // its multiplication; in add_high_product (`in_place`) also a limb for
 // each pair of pieces and, with more pieces of a than one, a copy of a
 // piece of b.
-std::size_t cut_scratch(const Cut& c, std::size_t m, bool in_place) {
+std::size_t cut_scratch(const Cut& c, std::size_t m, bool in_place, const Cuts& cuts) {
   const std::size_t keep = std::min(c.la + c.lb, m);
   const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
-  const std::size_t held = in_place ? c.na * c.nb + (c.na > 1 ? c.lb : 0) : 0;
-  return held + c.la + c.lb + mul_work_size(std::max(ka, kb), std::min(ka, kb));
+  const bool copy = in_place && c.na > 1;  // of a piece of b: in the spare limbs if they hold it
+  const std::size_t held = (in_place ? c.na * c.nb : 0) +
+                           (copy && cuts.product_scratch(c.la + 2 * c.lb) != 0 ? c.lb : 0);
+  return held + cuts.product_scratch(c.la + c.lb) +
+         mul_work_size(std::max(ka, kb), std::min(ka, kb));
 }
 
 // The cut of a product by `cuts`: pieces of at most cap limbs; and where
@@ -110,7 +127,7 @@ Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, 
                bool in_place) {
   const Cut first =
       even_cut(an, bn, (an + cuts.cap - 1) / cuts.cap, (bn + cuts.cap - 1) / cuts.cap);
-  if (room == SIZE_MAX || cut_scratch(first, m, in_place) <= room) return first;
+  if (room == SIZE_MAX || cut_scratch(first, m, in_place, cuts) <= room) return first;
   Cut fit = first, least = first;
   std::size_t fit_cost = SIZE_MAX, least_scratch = SIZE_MAX;
   for (std::size_t na = first.na; na <= std::max(first.na, kMaxCutPieces); ++na) {
@@ -118,7 +135,7 @@ Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, 
       const Cut c = even_cut(an, bn, na, nb);
       if (c.na != na || c.nb != nb) continue;  // the same pieces as a cut already seen
       if ((na > first.na || nb > first.nb) && std::min(c.la, c.lb) < join_ntt_limbs()) continue;
-      const std::size_t scratch = cut_scratch(c, m, in_place);
+      const std::size_t scratch = cut_scratch(c, m, in_place, cuts);
       const std::size_t keep = std::min(c.la + c.lb, m);
       const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
       const std::size_t cost = na * nb * (mul_work_size(std::max(ka, kb), std::min(ka, kb)) + keep);
@@ -167,7 +184,7 @@ void add_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, cons
       const std::size_t pa = std::min(la, an - i), pb = std::min(lb, bn - j);
       const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
       Scratch piece = work;
-      limb_t* T = piece.take(pa + pb);
+      limb_t* T = cuts.product(pa + pb, piece);
       // Limbs of a piece at keep or above count for nothing.
       mul_any(T, a + i, std::min(pa, keep), b + j, std::min(pb, keep), piece);
       add_at(r, m, top, off, T, keep);
@@ -433,7 +450,9 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
     Scratch piece = work;
     const limb_t* b = hi;
     if (na > 1) {
-      limb_t* c = piece.take(pb);
+      // Beside the products in the spare limbs when they hold both.
+      limb_t* c = cuts.spare != nullptr && la + 2 * lb <= cuts.spare_n ? cuts.spare + la + lb
+                                                                       : piece.take(pb);
       copy(c, hi, pb);
       zero(hi, pb);
       b = c;
@@ -442,7 +461,7 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
       const std::size_t pa = std::min(la, an - i);
       const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
       Scratch product = piece;
-      limb_t* T = product.take(pa + pb);
+      limb_t* T = cuts.product(pa + pb, product);
       // Limbs of a piece at keep or above count for nothing.
       mul_any(T, a + i, std::min(pa, keep), b, std::min(pb, keep), product);
       if (na == 1) zero(hi, pb);
@@ -475,12 +494,14 @@ void add_product_twice(limb_t* r, std::size_t m, const limb_t* power, std::size_
 // once (ntt_prepare) within `room` limbs: the transforms beside the
 // making of them, or beside a join's product of bl by pn limbs, m kept,
 // and its multiplication (no more than the one without them takes).
-bool prepared_fits(std::size_t bl, std::size_t pn, std::size_t m, std::size_t room) {
+bool prepared_fits(std::size_t bl, std::size_t pn, std::size_t m, const Cuts& cuts,
+                   std::size_t room) {
   if (room == SIZE_MAX) return true;
   const detail::TransformPath path = detail::best_transform_path();
   const std::size_t prn = std::min(m, pn + bl), keep = std::min(pn + bl, m);
   const std::size_t store = detail::ntt_prepare_size(path, prn, bl, pn);
-  const std::size_t join = keep + detail::ntt_mul_path_work_size(path, keep, bl, pn);
+  const std::size_t join =
+      cuts.product_scratch(keep) + detail::ntt_mul_path_work_size(path, keep, bl, pn);
   return store + std::max(detail::ntt_prepare_work_size(path, prn, bl, pn), join) <= room;
 }
 
@@ -511,7 +532,7 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
   if (pf && hn >= join_ntt_limbs()) {
     // A product the multiplication would give the transforms too.
     const std::size_t keep = std::min(pn + hn, m);
-    limb_t* T = work.take(keep);
+    limb_t* T = cuts.product(keep, work);
     detail::ntt_mul_prepared(T, keep, hi, std::min(hn, keep), *pf, work);
     zero(hi, hn);
     add_1(r + t + keep, r + t + keep, m - keep, add_n(r + t, r + t, T, keep));
@@ -598,7 +619,7 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, Powe
     const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
     if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cuts.cap &&
-        prepared_fits(bl, pn, top - t, room_of(cuts, level_work))) {
+        prepared_fits(bl, pn, top - t, cuts, room_of(cuts, level_work))) {
       const detail::TransformPath path = detail::best_transform_path();
       const std::size_t prn = std::min(top - t, pn + bl);
       limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
@@ -813,12 +834,19 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   Powers pw;
   const Scratch from_powers = work;
   limb_t* const area = work.take(0);
-  build_powers(pw, work, build, s / 2, cuts);
+  // Until a run of one segment's last join, x holds nothing: the
+  // products before it are made there.
+  Cuts before_top = cuts;
+  if (!more) {
+    before_top.spare = x;
+    before_top.spare_n = top != nullptr ? n - 1 : n;
+  }
+  build_powers(pw, work, build, s / 2, before_top);
   work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
   // A run of one segment leaves its top join to join_top, which makes it
   // beside fewer things.
-  join_segment(p, first, n, a, pw, cuts, work, more ? nullptr : &from_powers, !more);
+  join_segment(p, first, n, a, pw, before_top, work, more ? nullptr : &from_powers, !more);
   if (!more && chunks > kJoinBaseChunks) {
     join_top(x, n, a, top_block, chunks, pw, top_level, cuts, from_a, top);
     return;
