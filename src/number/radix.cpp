@@ -821,7 +821,8 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   // The power of the top level serves one join only. Where that join's
   // high block is short (under a third of the low one), multiplying by
   // the power below twice takes less room than that power, which is not
-  // built then: the top level's index is that of its block length.
+  // built then: the top level's index is that of its block length. Under
+  // the bound it is never built, so that no level below holds it.
   int top_level = 0;
   while ((std::size_t{2} << top_level) < chunks) ++top_level;
   const std::size_t top_block = std::size_t{1} << top_level;
