@@ -482,11 +482,86 @@ TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
       ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
       expect_reads(text, w);
     }
+    // The reader's segment: the least power of two of chunks (from 16)
+    // that holds the chunks of a number of the width's limbs.
+    const std::size_t n = (w + 7) / 8;
     std::size_t chunks = 16;
-    while (chunks < (w + 7) / 8) chunks *= 2;
+    while (chunks < n + n / 63 + 2) chunks *= 2;
     for (int shape = 0; shape < 4; ++shape) {
       expect_reads(digit_run(rng, 19 * chunks / 2 + 19 * (1 + rng() % 40), shape, 0), w);
       expect_reads(digit_run(rng, 19 * chunks + 1 + rng() % (19 * chunks), shape, shape % 3), w);
+    }
+  }
+}
+
+TEST(LongDecimal, ReadingWithinItsMemoryBoundMatchesOracle) {
+  // From 4096 limbs reading cuts its products to the room left below a
+  // bound on what it touches, moves the powers it still needs down over
+  // the others, leaves its top power unbuilt, and at a width that is not
+  // a multiple of 8 writes all but the top limb in place. Widths on both
+  // sides of 4096 limbs, of 10^5 bytes and 3 * 10^5, and just past a
+  // power of two of chunks; each read into a buffer between guard bytes,
+  // aligned and not (where it keeps a copy of the number beside it):
+  // values of every decimal shape, digit runs that fill the width, and
+  // runs past it that wrap and take more segments than one.
+#ifdef FWCALC_PLAIN_ORACLE
+  GTEST_SKIP() << "hundreds of thousands of digits are beyond the plain oracle";
+#endif
+  struct Case {
+    std::size_t width;
+    std::size_t offset;  // of the number in its guarded buffer
+  };
+  const Case cases[] = {{8 * 4095, 8},     {8 * 4096 - 1, 8}, {8 * 4096, 8}, {8 * 4096 + 3, 8},
+                        {8 * 4096 + 5, 3}, {100000, 8},       {100001, 8},   {100007, 5},
+                        {129285, 8},       {129285, 1},       {300000, 8},   {300007, 8}};
+  std::mt19937_64 rng(29);
+  constexpr std::size_t kGuard = 16;
+  auto read = [&](const std::string& digits, const Case& c) {
+    const std::size_t w = c.width;
+    Z z;
+    mpz_set_str(z.v, digits.c_str(), 10);
+    Bytes buf(c.offset + w + kGuard, 0xC3);
+    const std::string line = digits + "*";
+    const char* end =
+        num_from_decimal(line.c_str(), buf.data() + c.offset, static_cast<std::int32_t>(w));
+    ASSERT_EQ(end, line.c_str() + digits.size()) << "width " << w;
+    const Bytes want = z.bytes(w);
+    ASSERT_TRUE(
+        std::equal(want.begin(), want.end(), buf.begin() + static_cast<std::ptrdiff_t>(c.offset)))
+        << "width " << w << ", " << digits.size() << " digits";
+    for (std::size_t k = 0; k < buf.size(); ++k) {
+      if (k < c.offset || k >= c.offset + w) {
+        ASSERT_EQ(buf[k], 0xC3) << "width " << w << " byte " << k;
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    const std::size_t w = c.width;
+    for (int i = 0; i < kDecimalShapes + 2; ++i) read(Z(decimal_case(rng, w, i)).str(), c);
+    // Values whose limbs below the top one are all zeros or all ones, so
+    // that the joins' sums carry into the top limb, once inside the width
+    // and once over 256^w and a little more, which wraps.
+    const std::size_t top_bit = 64 * ((w - 1) / 8);
+    for (int wrap = 0; wrap < 2; ++wrap) {
+      for (long delta : {-1L, 0L, 1L}) {
+        Z z;
+        mpz_ui_pow_ui(z.v, 2, top_bit);
+        if (delta < 0) mpz_sub_ui(z.v, z.v, 1);
+        if (delta > 0) mpz_add_ui(z.v, z.v, 1);
+        if (wrap) {
+          Z t;
+          mpz_ui_pow_ui(t.v, 2, 8 * w);
+          mpz_mul_ui(t.v, t.v, 3);
+          mpz_add(z.v, z.v, t.v);
+        }
+        read(z.str(), c);
+      }
+    }
+    const std::size_t fill = max_power_of_ten(w) + 1;
+    for (int shape = 0; shape < 4; ++shape) {
+      read(digit_run(rng, fill, shape, shape % 3), c);
+      read(digit_run(rng, fill + 1 + rng() % 40, shape, 0), c);
+      read(digit_run(rng, 3 * fill + rng() % fill, shape, 0), c);
     }
   }
 }
@@ -508,7 +583,7 @@ TEST(LongDecimal, ReadingMatchesOracle) {
     // Chunks per segment of the long-run reader, and so the run lengths
     // where segments begin.
     std::size_t seg = 16;
-    while (seg < n) seg *= 2;
+    while (seg < n + n / 63 + 2) seg *= 2;
     const std::size_t lengths[] = {19 * limb::kFromDecimalChunks - 1,
                                    19 * limb::kFromDecimalChunks,
                                    19 * limb::kFromDecimalChunks + 1,

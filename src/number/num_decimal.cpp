@@ -101,15 +101,24 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
     // 10^len < B^(len/19.2 + 1)
     m = std::min(n, len / kChunkDigits + 2);
     if (len >= kChunkDigits * limb::kFromDecimalChunks) {
-      // The value goes straight into dst when that holds its limbs.
-      const bool direct =
-          reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
+      // The value goes straight into dst when that holds its limbs; or,
+      // when a width that is not a multiple of 8 leaves dst a part of the
+      // top limb, all but that limb, which is stored apart. Only then is
+      // there no second copy of the number beside the scratch.
+      const bool aligned = reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0;
+      const bool direct = aligned && 8 * m <= w;
+      const bool split = aligned && !direct && m >= 2 && limb::from_decimal_splits(m, len);
+      const std::size_t held = direct || split ? 0 : m;
       const std::size_t work = limb::from_decimal_work_size(m, len);
-      ScratchArray<limb_t, 1> scratch((direct ? 0 : m) + work);
-      limb_t* x = direct ? reinterpret_cast<limb_t*>(dst) : scratch.get();
-      limb::from_decimal(x, m, start, len, limb::Scratch(scratch.get() + (direct ? 0 : m), work));
+      ScratchArray<limb_t, 1> scratch(held + work);
+      limb_t* x = held == 0 ? reinterpret_cast<limb_t*>(dst) : scratch.get();
+      limb_t top = 0;
+      limb::from_decimal(x, m, start, len, limb::Scratch(scratch.get() + held, work), held,
+                         split ? &top : nullptr);
       if (direct) {
         std::memset(dst + 8 * m, 0, w - 8 * m);
+      } else if (split) {
+        limb::bytes::store_part(dst + 8 * (m - 1), top, w - 8 * (m - 1));
       } else {
         limb::store_low(dst, w, x, m);
       }

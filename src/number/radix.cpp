@@ -51,28 +51,143 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
   }
 }
 
+// From this many limbs of both factors, a join's product and its low
+// product both go to the transforms.
+std::size_t join_ntt_limbs() {
+  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
+}
+
+// How the long products of a conversion are cut. No piece is longer than
+// `cap` limbs. Where `limit` is given, the conversion keeps the memory it
+// touches below it: a product whose scratch would pass it is cut into as
+// many pieces as bring it under (choose_cut), the fewest for their cost.
+// The scratch of a product in the transforms' range is 3 to 5 times its
+// length, several times the number for the top joins of a reading; in
+// pieces, it is that of the pieces, for a little more time.
+// `spare`, when given, is spare_n limbs outside the scratch that nothing
+// holds while the products are made (the result of a reading, before its
+// last join): each product that fits is made there rather than in the
+// scratch, which leaves its multiplication that much more room.
+struct Cuts {
+  std::size_t cap;
+  const limb_t* limit = nullptr;
+  limb_t* spare = nullptr;
+  std::size_t spare_n = 0;
+  // Where a product of k limbs goes: the spare limbs, or the next of work.
+  limb_t* product(std::size_t k, Scratch& work) const {
+    return spare != nullptr && k <= spare_n ? spare : work.take(k);
+  }
+  // Limbs of the scratch such a product takes.
+  std::size_t product_scratch(std::size_t k) const {
+    return spare != nullptr && k <= spare_n ? 0 : k;
+  }
+};
+
+// The limbs from work's next one up to cuts.limit, or SIZE_MAX without one.
+std::size_t room_of(const Cuts& cuts, Scratch work) {
+  if (cuts.limit == nullptr) return SIZE_MAX;
+  const limb_t* at = work.take(0);
+  return cuts.limit > at ? static_cast<std::size_t>(cuts.limit - at) : 0;
+}
+
+// The most pieces choose_cut makes of either operand.
+constexpr std::size_t kMaxCutPieces = 8;
+
+// Pieces of a product of an by bn limbs, m of it kept: na x nb even ones
+// of la and lb limbs.
+struct Cut {
+  std::size_t na, nb, la, lb;
+};
+Cut even_cut(std::size_t an, std::size_t bn, std::size_t na, std::size_t nb) {
+  const std::size_t la = (an + na - 1) / na, lb = (bn + nb - 1) / nb;
+  return {(an + la - 1) / la, (bn + lb - 1) / lb, la, lb};
+}
+// Scratch the pieces take at once in add_product: a piece's product and
+// its multiplication; in add_high_product (`in_place`) also a limb for
+// each pair of pieces and, with more pieces of a than one, a copy of a
+// piece of b.
+std::size_t cut_scratch(const Cut& c, std::size_t m, bool in_place, const Cuts& cuts) {
+  const std::size_t keep = std::min(c.la + c.lb, m);
+  const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
+  const bool copy = in_place && c.na > 1;  // of a piece of b: in the spare limbs if they hold it
+  const std::size_t held = (in_place ? c.na * c.nb : 0) +
+                           (copy && cuts.product_scratch(c.la + 2 * c.lb) != 0 ? c.lb : 0);
+  return held + cuts.product_scratch(c.la + c.lb) +
+         mul_work_size(std::max(ka, kb), std::min(ka, kb));
+}
+
+// The cut of a product by `cuts`: pieces of at most cap limbs; and where
+// those would take more than `room` limbs, of the cuts that take no more,
+// the one whose multiplications cost least (their scratch stands for
+// their cost: about the transforms' length), or failing all, the one that
+// takes least. No piece is cut below the transforms' range, where the
+// scratch of a product is no smaller beside its length (Toom's is about
+// 6 times it) and its time grows faster than its length.
+Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, std::size_t room,
+               bool in_place) {
+  const Cut first =
+      even_cut(an, bn, (an + cuts.cap - 1) / cuts.cap, (bn + cuts.cap - 1) / cuts.cap);
+  if (room == SIZE_MAX || cut_scratch(first, m, in_place, cuts) <= room) return first;
+  Cut fit = first, least = first;
+  std::size_t fit_cost = SIZE_MAX, least_scratch = SIZE_MAX;
+  for (std::size_t na = first.na; na <= std::max(first.na, kMaxCutPieces); ++na) {
+    for (std::size_t nb = first.nb; nb <= std::max(first.nb, kMaxCutPieces); ++nb) {
+      const Cut c = even_cut(an, bn, na, nb);
+      if (c.na != na || c.nb != nb) continue;  // the same pieces as a cut already seen
+      if ((na > first.na || nb > first.nb) && std::min(c.la, c.lb) < join_ntt_limbs()) continue;
+      const std::size_t scratch = cut_scratch(c, m, in_place, cuts);
+      const std::size_t keep = std::min(c.la + c.lb, m);
+      const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
+      const std::size_t cost = na * nb * (mul_work_size(std::max(ka, kb), std::min(ka, kb)) + keep);
+      if (scratch <= room && cost < fit_cost) {
+        fit = c;
+        fit_cost = cost;
+      }
+      if (scratch < least_scratch) {
+        least = c;
+        least_scratch = scratch;
+      }
+    }
+  }
+  return fit_cost != SIZE_MAX ? fit : least;
+}
+
+// r[off..m) += T[0..keep) mod B^m, off + keep <= m. With `top` given,
+// r holds m - 1 limbs and *top is limb m - 1.
+inline void add_at(limb_t* r, std::size_t m, limb_t* top, std::size_t off, const limb_t* T,
+                   std::size_t keep) {
+  if (top == nullptr) {
+    add_1(r + off + keep, r + off + keep, m - off - keep, add_n(r + off, r + off, T, keep));
+    return;
+  }
+  const std::size_t low = m - 1, k = std::min(keep, low - std::min(off, low));
+  limb_t carry = add_n(r + off, r + off, T, k);
+  if (off + k < low) carry = add_1(r + off + k, r + off + k, low - off - k, carry);
+  *top += carry + (keep > k ? T[k] : 0);
+}
+
 // r[0..m) += (a * b) mod B^m, m >= 1, an, bn >= 1, each product taken on
-// its own and added, in pieces of at most `cap` limbs of each operand:
-// the scratch of a product grows with its length (3 to 5 times it in the
-// transforms' range), and the longest joins and squarings of a long number
-// would need several times the number's size for one whole product. Cut
-// into pieces as long as the shorter operand the products cost about what
-// the whole one does; shorter pieces cost more. work:
-// piece_product_work_size(c) limbs, c = cap or the longer operand's
-// length if that is less.
+// its own and added, in the pieces of choose_cut (with `top` given, r
+// holds m - 1 limbs and *top is the last, as add_at): the scratch of a
+// product grows with its length (3 to 5 times it in the transforms'
+// range), and the longest joins and squarings of a long number would need
+// several times the number's size for one whole product. Cut into pieces
+// as long as the shorter operand the products cost about what the whole
+// one does; shorter pieces cost more. work: piece_product_work_size(c)
+// limbs, c = cuts.cap or the longer operand's length if that is less.
 void add_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, std::size_t cap, Scratch work) {
-  const std::size_t na = (an + cap - 1) / cap, nb = (bn + cap - 1) / cap;
-  const std::size_t la = (an + na - 1) / na, lb = (bn + nb - 1) / nb;  // even pieces
+                 std::size_t bn, const Cuts& cuts, Scratch work, limb_t* top = nullptr) {
+  const Cut cut = choose_cut(an, bn, m, cuts, room_of(cuts, work), false);
+  const std::size_t la = cut.la, lb = cut.lb;
   for (std::size_t i = 0; i < an; i += la) {
     for (std::size_t j = 0; j < bn && i + j < m; j += lb) {
       const std::size_t pa = std::min(la, an - i), pb = std::min(lb, bn - j);
       const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
       Scratch piece = work;
-      limb_t* T = piece.take(pa + pb);
+      limb_t* T = cuts.product(pa + pb, piece);
       // Limbs of a piece at keep or above count for nothing.
       mul_any(T, a + i, std::min(pa, keep), b + j, std::min(pb, keep), piece);
-      add_1(r + off + keep, r + off + keep, m - off - keep, add_n(r + off, r + off, T, keep));
+      add_at(r, m, top, off, T, keep);
     }
   }
 }
@@ -96,12 +211,13 @@ std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPow
 // stopping early before a power whose square could exceed `limit` limbs;
 // they end within powers_work_size(limit) limbs. Each squaring works
 // just beyond its square, so that the limbs touched stay together.
-// Squarings of powers longer than `cap` limbs go in pieces (add_product).
-// work: powers_work_size(limit) limbs and beyond them
-// mul_work_size_bound(limit + 1), or piece_product_work_size(cap) if
-// some power to square is longer than cap.
+// Squarings of powers longer than cuts.cap limbs, or whose scratch would
+// pass cuts.limit, go in pieces (add_product). work:
+// powers_work_size(limit) limbs and beyond them
+// mul_work_size_bound(limit + 1), or piece_product_work_size(cuts.cap) if
+// some power to square is longer than cuts.cap.
 void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
-                  std::size_t cap = SIZE_MAX) {
+                  const Cuts& cuts = Cuts{SIZE_MAX}) {
   limb_t* const area = work.take(0);
   area[0] = kChunkBase;
   pw.p[0] = area;
@@ -116,9 +232,9 @@ void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
     const std::size_t an = pw.pn[k];
     Scratch mul_work = work;
     mul_work.take(static_cast<std::size_t>(next - area) + 2 * an);
-    if (an > cap) {
+    if (an > cuts.cap || mul_work_size(an, an) > room_of(cuts, mul_work)) {
       zero(next, 2 * an);
-      add_product(next, 2 * an, pw.p[k], an, pw.p[k], an, cap, mul_work);
+      add_product(next, 2 * an, pw.p[k], an, pw.p[k], an, cuts, mul_work);
     } else {
       mul(next, pw.p[k], an, pw.p[k], an, mul_work);
     }
@@ -311,27 +427,21 @@ inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
   return v;
 }
 
-// From this many limbs of both factors, a join's product and its low
-// product both go to the transforms.
-std::size_t join_ntt_limbs() {
-  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
-}
-
 // r[0..m) = (lo + a * hi) mod B^m, where hi is r[at..at+bn), lo is r
 // with hi's limbs taken as zero, an <= at, m >= 1: hi is read where it
-// lies, with no copy of it held. hi goes in pieces of at most `cap` limbs
+// lies, with no copy of it held. hi goes in the pieces of choose_cut
 // from the bottom up (a likewise); the products of a piece of hi end
 // within its own limbs (an <= at), so they overwrite no piece still to be
 // read, and the carries out of them, which could run up into one, are
 // added last. A piece of hi is read in place when a is one piece (its
 // product is made before its limbs are cleared), else copied first. The
 // limbs of hi past m are cleared too. work: c + piece_product_work_size(c)
-// limbs, c = cap or the longer operand's length if that is less, and a
-// limb for each pair of pieces.
+// limbs, c = cuts.cap or the longer operand's length if that is less, and
+// a limb for each pair of pieces.
 void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an, std::size_t at,
-                      std::size_t bn, std::size_t cap, Scratch work) {
-  const std::size_t na = (an + cap - 1) / cap, nb = (bn + cap - 1) / cap;
-  const std::size_t la = (an + na - 1) / na, lb = (bn + nb - 1) / nb;  // even pieces
+                      std::size_t bn, const Cuts& cuts, Scratch work) {
+  const Cut cut = choose_cut(an, bn, m, cuts, room_of(cuts, work), true);
+  const std::size_t na = cut.na, nb = cut.nb, la = cut.la, lb = cut.lb;
   limb_t* const carry_at = work.take(na * nb);  // where a carry is still to be added
   std::size_t carries = 0;
   for (std::size_t j = 0; j < bn; j += lb) {
@@ -340,7 +450,9 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
     Scratch piece = work;
     const limb_t* b = hi;
     if (na > 1) {
-      limb_t* c = piece.take(pb);
+      // Beside the products in the spare limbs when they hold both.
+      limb_t* c = cuts.spare != nullptr && la + 2 * lb <= cuts.spare_n ? cuts.spare + la + lb
+                                                                       : piece.take(pb);
       copy(c, hi, pb);
       zero(hi, pb);
       b = c;
@@ -349,7 +461,7 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
       const std::size_t pa = std::min(la, an - i);
       const std::size_t off = i + j, keep = std::min(pa + pb, m - off);
       Scratch product = piece;
-      limb_t* T = product.take(pa + pb);
+      limb_t* T = cuts.product(pa + pb, product);
       // Limbs of a piece at keep or above count for nothing.
       mul_any(T, a + i, std::min(pa, keep), b, std::min(pb, keep), product);
       if (na == 1) zero(hi, pb);
@@ -366,15 +478,31 @@ void add_high_product(limb_t* r, std::size_t m, const limb_t* a, std::size_t an,
 // r[0..m) += (hi * P'^2) mod B^m, for a power P^2 that was not built,
 // multiplied by as P' = power[0..pn) twice: hi P' mod B^m first, then that
 // times P' again. hi[0..hn) is cleared once read, so it may lie within
-// r[0..m). work: piece_product_work_size(cap) limbs and m more.
+// r[0..m) (with `top`, r holds m - 1 limbs and *top is the last, as
+// add_at). work: piece_product_work_size(cap) limbs and m more.
 void add_product_twice(limb_t* r, std::size_t m, const limb_t* power, std::size_t pn, limb_t* hi,
-                       std::size_t hn, std::size_t cap, Scratch work) {
+                       std::size_t hn, const Cuts& cuts, Scratch work, limb_t* top = nullptr) {
   const std::size_t len = std::min(hn + pn, m);
   limb_t* once = work.take(len);  // hi P' mod B^m
   zero(once, len);
-  add_product(once, len, power, pn, hi, hn, cap, work);
+  add_product(once, len, power, pn, hi, hn, cuts, work);
   zero(hi, hn);
-  add_product(r, m, power, pn, once, normalized(once, len), cap, work);
+  add_product(r, m, power, pn, once, normalized(once, len), cuts, work, top);
+}
+
+// Whether a level's joins may multiply through the power's transforms made
+// once (ntt_prepare) within `room` limbs: the transforms beside the
+// making of them, or beside a join's product of bl by pn limbs, m kept,
+// and its multiplication (no more than the one without them takes).
+bool prepared_fits(std::size_t bl, std::size_t pn, std::size_t m, const Cuts& cuts,
+                   std::size_t room) {
+  if (room == SIZE_MAX) return true;
+  const detail::TransformPath path = detail::best_transform_path();
+  const std::size_t prn = std::min(m, pn + bl), keep = std::min(pn + bl, m);
+  const std::size_t store = detail::ntt_prepare_size(path, prn, bl, pn);
+  const std::size_t join =
+      cuts.product_scratch(keep) + detail::ntt_mul_path_work_size(path, keep, bl, pn);
+  return store + std::max(detail::ntt_prepare_work_size(path, prn, bl, pn), join) <= room;
 }
 
 // r[0..rn) = (hi * P_j + lo) mod B^rn in place, where lo is r[0..b) and hi
@@ -389,14 +517,14 @@ void add_product_twice(limb_t* r, std::size_t m, const limb_t* power, std::size_
 // not built, or with pf a product of the shape it was prepared for and
 // its scratch.
 void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers& pw, int j,
-          const limb_t* power, const detail::PreparedFactor* pf, std::size_t cap, Scratch work) {
+          const limb_t* power, const detail::PreparedFactor* pf, const Cuts& cuts, Scratch work) {
   limb_t* const hi = r + b;
   hn = normalized(hi, hn);
   if (hn == 0) return;  // r[b..) is zero already
   if (j >= pw.count) {
     const int i = j - 1;
     const std::size_t t2 = 2 * pw.tz[i];
-    add_product_twice(r + t2, rn - t2, power, pw.pn[i], hi, hn, cap, work);
+    add_product_twice(r + t2, rn - t2, power, pw.pn[i], hi, hn, cuts, work);
     return;
   }
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
@@ -404,28 +532,34 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
   if (pf && hn >= join_ntt_limbs()) {
     // A product the multiplication would give the transforms too.
     const std::size_t keep = std::min(pn + hn, m);
-    limb_t* T = work.take(keep);
+    limb_t* T = cuts.product(keep, work);
     detail::ntt_mul_prepared(T, keep, hi, std::min(hn, keep), *pf, work);
     zero(hi, hn);
     add_1(r + t + keep, r + t + keep, m - keep, add_n(r + t, r + t, T, keep));
   } else {
     // P_j < B^b, so pn <= b - t, as add_high_product needs.
-    add_high_product(r + t, m, power, pn, b - t, hn, cap, work);
+    add_high_product(r + t, m, power, pn, b - t, hn, cuts, work);
   }
 }
 
+// The shortest blocks of a level whose powers are moved down (see
+// join_segment): below, the joins' scratch is small beside the powers,
+// and the moves would cost more than they save.
+constexpr std::size_t kCompactBlockChunks = 1024;
+
 // The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
 // place in a[0..s); it is left in a's low min(chunks, n) limbs. Products
-// in pieces of at most `cap` limbs. `last`, when given, is the scratch
-// from the powers' start (pw.p[0]) on, and says that the powers serve
-// no join after this segment's: the top level's one join then moves its
-// power down over the others and takes its scratch from just past it, so
-// that the longest product of the conversion is made beside one power
-// instead of all of them. With `leave_top` the top level's join is left
-// to the caller (join_top), a[0..bl) and a[bl..chunks) its halves, bl
-// the largest power of two below the chunk count.
-void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, const Powers& pw,
-                  std::size_t cap, Scratch work, const Scratch* last = nullptr,
+// as `cuts` says. `last`, when given, is the scratch from the powers'
+// start (pw.p[0]) on, and says that the powers serve no join after this
+// segment's: each level from kCompactBlockChunks on then moves the powers
+// it and the levels above it use down over those below, which no join
+// needs any more, and takes its scratch from just past them, so that the
+// longest products of the conversion are made beside the powers they
+// need instead of all of them; pw's pointers follow the moves. With `leave_top` the top level's
+// join is left to the caller (join_top), a[0..bl) and a[bl..chunks) its halves, bl the largest
+// power of two below the chunk count.
+void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, Powers& pw,
+                  const Cuts& cuts, Scratch work, const Scratch* last = nullptr,
                   bool leave_top = false) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   // 10^38, the multiplier of two chunks.
@@ -467,32 +601,47 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
     // limbs the transforms (3.4 to 5.2 times a join's length) and a
     // join's product fit it. With fewer joins the transforms would save
     // little time, and they would be the largest thing the level holds.
+    const int k = j < pw.count ? j : j - 1;  // the power the joins multiply by
     Scratch level_work = work;
+    if (last != nullptr && bl >= kCompactBlockChunks && k > 0) {
+      limb_t* const area = pw.p[0];
+      const std::size_t kept =
+          static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - pw.p[k]);
+      std::memmove(area, pw.p[k], kept * sizeof(limb_t));
+      const std::ptrdiff_t shift = pw.p[k] - area;
+      for (int i = pw.count - 1; i >= k; --i) pw.p[i] -= shift;
+      for (int i = 1; i < k; ++i) pw.p[i] = area;  // no longer held
+      level_work = *last;
+      level_work.take(kept);
+    }
     detail::PreparedFactor prepared;
     const detail::PreparedFactor* pf = nullptr;
     const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
-    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cap) {
+    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cuts.cap &&
+        prepared_fits(bl, pn, top - t, cuts, room_of(cuts, level_work))) {
       const detail::TransformPath path = detail::best_transform_path();
       const std::size_t prn = std::min(top - t, pn + bl);
       limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
       detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, level_work);
       pf = &prepared;
     }
-    const int k = j < pw.count ? j : j - 1;  // the power the joins multiply by
     const limb_t* power = pw.p[k];
-    if (last != nullptr && blocks <= 2) {
-      std::memmove(pw.p[0], power, pw.pn[k] * sizeof(limb_t));
-      power = pw.p[0];
-      level_work = *last;
-      level_work.take(pw.pn[k]);
-    }
     for (std::size_t i = 0; i + 1 < blocks; i += 2) {
       const std::size_t hn = chunks - (i + 1) * bl < bl ? chunks - (i + 1) * bl : bl;
       const std::size_t rn = bl + hn < n ? bl + hn : n;
-      join(a + i * bl, rn, bl, hn, pw, j, power, pf, cap, level_work);
+      join(a + i * bl, rn, bl, hn, pw, j, power, pf, cuts, level_work);
     }
   }
+}
+
+// x[0..n) = v[0..vn), vn <= n, and zero above it; with `top` given, x
+// holds n - 1 limbs and *top is the last.
+inline void put_low(limb_t* x, std::size_t n, limb_t* top, const limb_t* v, std::size_t vn) {
+  const std::size_t room = top != nullptr ? n - 1 : n, low = std::min(vn, room);
+  copy(x, v, low);
+  zero(x + low, room - low);
+  if (top != nullptr) *top = vn == n ? v[n - 1] : 0;
 }
 
 // x[0..n) = (hi * P_j + lo) mod B^n, the top join of a run's only
@@ -501,12 +650,12 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, cons
 // power move down to a's start, and the product is made from there,
 // beside them alone: neither the rest of a nor the other powers are
 // needed any more. `from_a` is the scratch from a on. As join, a power
-// not built (j >= pw.count) is multiplied by as P_{j-1} twice.
+// not built (j >= pw.count) is multiplied by as P_{j-1} twice. With `top`
+// given, x holds n - 1 limbs and *top is the last.
 void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t chunks,
-              const Powers& pw, int j, std::size_t cap, Scratch from_a) {
+              const Powers& pw, int j, const Cuts& cuts, Scratch from_a, limb_t* top) {
   const std::size_t lo = std::min(bl, n);
-  copy(x, a, lo);
-  zero(x + lo, n - lo);
+  put_low(x, n, top, a, lo);
   const std::size_t hn = normalized(a + bl, chunks - bl);
   const bool built = j < pw.count;
   const int k = built ? j : j - 1;
@@ -521,18 +670,23 @@ void join_top(limb_t* x, std::size_t n, limb_t* a, std::size_t bl, std::size_t c
   work.take(hn + pn);
   const std::size_t m = n - t;  // product limbs kept
   if (built) {
-    add_product(x + t, m, power, pn, hi, hn, cap, work);
+    add_product(x + t, m, power, pn, hi, hn, cuts, work, top);
   } else {
-    add_product_twice(x + t, m, power, pn, hi, hn, cap, work);
+    add_product_twice(x + t, m, power, pn, hi, hn, cuts, work, top);
   }
 }
 
-// Chunks per segment: a power of two, at least the width's limbs unless
-// the whole run is shorter.
+// Chunks per segment: a power of two, at least the chunks of a number of
+// n limbs (a chunk holds 63.1 bits: n + n / 63 + 2 are enough) unless the
+// whole run is shorter. So a run of the digits the width holds is one
+// segment: at the widths whose digits just pass a power of two of chunks,
+// segments of n chunks would take two, and the second's shift by
+// 10^(19 s) mod B^n would hold two more numbers and its product's scratch
+// beside the first's.
 std::size_t segment_chunks(std::size_t n, std::size_t len) {
   const std::size_t chunks = (len + kChunkDigits - 1) / kChunkDigits;
   std::size_t s = kJoinBaseChunks;
-  while (s < n && s < chunks) s *= 2;
+  while (s < n + n / 63 + 2 && s < chunks) s *= 2;
   return s;
 }
 
@@ -589,7 +743,7 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   // after the other, with no gap between them: each squaring works beyond
   // its square, each reciprocal is made beyond itself.
   limb_t* const area = work.take(0);
-  build_powers(pw, work, kMaxPowers, limit, piece_cap(xn));
+  build_powers(pw, work, kMaxPowers, limit, Cuts{piece_cap(xn)});
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
   const std::size_t from = reciprocal_power_limbs();
   choose_blocks(pw, xn + kToDecimalSlack + static_cast<std::size_t>(next - area), xn, from);
@@ -612,6 +766,13 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   return to_decimal_rec(x, xn, xn + kToDecimalSlack, out, 0, pw, work);
 }
 
+// Reading a number of at least kBoundedReadLimbs limbs keeps the memory it
+// touches, its result included, within kReadTenths / 10 times the number
+// (see Cuts): below, the scratch is a few hundred KB at most, and its
+// products are too short to cut without losing much of their speed.
+constexpr std::size_t kBoundedReadLimbs = 8192;
+constexpr std::size_t kReadTenths = 34;
+
 // Limbs of each of join_segment's two arrays: a segment's chunks, which
 // only the first segment (at the start of the run) may have fewer of than s.
 std::size_t segment_limbs(std::size_t s, std::size_t len) {
@@ -633,9 +794,18 @@ std::size_t from_decimal_work_size(std::size_t n, std::size_t len) {
          std::max(joins, more ? mullo_work_size_bound(n) : 0);
 }
 
-void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work) {
+bool from_decimal_splits(std::size_t n, std::size_t len) {
+  return len <= kChunkDigits * segment_chunks(n, len);
+}
+
+void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work,
+                  std::size_t held, limb_t* top) {
   const std::size_t s = segment_chunks(n, len);
-  const std::size_t cap = piece_cap(n);
+  // From kBoundedReadLimbs on, the products are cut to keep what reading
+  // touches within kReadTenths / 10 times the number, held limbs included.
+  Cuts cuts{piece_cap(n)};
+  const std::size_t bound = kReadTenths * n / 10;
+  if (n >= kBoundedReadLimbs) cuts.limit = work.take(0) + (bound > held ? bound - held : 0);
   int levels = 0;
   while ((std::size_t{1} << levels) < s) ++levels;
   // Segments of 19 s digits from the end; the first, at the start of the
@@ -651,32 +821,39 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   // The power of the top level serves one join only. Where that join's
   // high block is short (under a third of the low one), multiplying by
   // the power below twice takes less room than that power, which is not
-  // built then: the top level's index is that of its block length.
-  int top = 0;
-  while ((std::size_t{2} << top) < chunks) ++top;
-  const std::size_t top_block = std::size_t{1} << top;
+  // built then: the top level's index is that of its block length. Under
+  // the bound it is never built, so that no level below holds it.
+  int top_level = 0;
+  while ((std::size_t{2} << top_level) < chunks) ++top_level;
+  const std::size_t top_block = std::size_t{1} << top_level;
   int build = levels;
   if (!more && top_block >= 2 * kJoinBaseChunks && top_block < chunks &&
-      3 * (chunks - top_block) < top_block) {
-    build = top;
+      (3 * (chunks - top_block) < top_block || cuts.limit != nullptr)) {
+    build = top_level;
   }
   // The powers, and beyond their end all the rest of the work.
   Powers pw;
   const Scratch from_powers = work;
   limb_t* const area = work.take(0);
-  build_powers(pw, work, build, s / 2, cap);
+  // Until a run of one segment's last join, x holds nothing: the
+  // products before it are made there.
+  Cuts before_top = cuts;
+  if (!more) {
+    before_top.spare = x;
+    before_top.spare_n = top != nullptr ? n - 1 : n;
+  }
+  build_powers(pw, work, build, s / 2, before_top);
   work.take(static_cast<std::size_t>(pw.p[pw.count - 1] + pw.pn[pw.count - 1] - area));
 
   // A run of one segment leaves its top join to join_top, which makes it
   // beside fewer things.
-  join_segment(p, first, n, a, pw, cap, work, nullptr, !more);
+  join_segment(p, first, n, a, pw, before_top, work, more ? nullptr : &from_powers, !more);
   if (!more && chunks > kJoinBaseChunks) {
-    join_top(x, n, a, top_block, chunks, pw, top, cap, from_a);
+    join_top(x, n, a, top_block, chunks, pw, top_level, cuts, from_a, top);
     return;
   }
   const std::size_t vn = chunks < n ? chunks : n;
-  copy(x, a, vn);
-  zero(x + vn, n - vn);
+  put_low(x, n, more ? nullptr : top, a, vn);
   if (!more) return;
 
   // More segments means s >= n: each later one shifts x by 10^(19 s),
@@ -689,7 +866,7 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
     zero(y, t2 < n ? t2 : n);
     if (mn > 0) mullo(y + t2, x, mn, mult, mn, mn, work);
     zero(a, segment_limbs(s, len));
-    join_segment(p + at, seg, n, a, pw, cap, work, at + seg < len ? nullptr : &from_powers);
+    join_segment(p + at, seg, n, a, pw, cuts, work, at + seg < len ? nullptr : &from_powers);
     add_n(x, y, a, n);
   }
 }

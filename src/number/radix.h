@@ -138,8 +138,18 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work);
 std::size_t to_decimal_work_size(std::size_t xn);
 
 // x[0..n) = the value of the digits p[0..len) ('0'..'9') mod B^n.
-// `work` needs from_decimal_work_size(n, len) limbs.
-void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work);
+// `work` needs from_decimal_work_size(n, len) limbs. `held`: limbs of
+// scratch the caller holds beside work for the call (x, when it is not
+// the caller's result), which count with what the conversion touches:
+// for long numbers it keeps the two together within a few times n,
+// cutting its products into pieces where it must. With `top` given
+// (n >= 2, and only where from_decimal_splits(n, len)), x has room for
+// the n - 1 limbs below the top one alone, and *top receives that: for a
+// result whose bytes end within its top limb, written where it goes
+// rather than beside it.
+void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work,
+                  std::size_t held = 0, limb_t* top = nullptr);
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len);
+bool from_decimal_splits(std::size_t n, std::size_t len);
 
 }  // namespace limb
