@@ -276,9 +276,40 @@ TEST(Mul, Toom32MatchesOracle) {
 
 TEST(Mul, SquaresMatchOracle) {
   const auto [T, M] = transform_thresholds();
-  // The transform path notices a == b and transforms once.
+  // mul and mullo notice a == b: the schoolbook squares (rows of every
+  // length around the kernel's four-limb steps, and where they hand over
+  // to the product), Karatsuba, Toom-3 and Toom-4 squares on both sides of
+  // their thresholds and at every remainder of their splits, Mulders'
+  // split of a square, and the transform path, which transforms once.
   std::mt19937_64 rng(13);
-  for (std::size_t n : {T - 1, T, M, 2 * M + 1}) {
+  constexpr std::size_t T3 = kToom3Threshold, T4 = kToom4Threshold;
+  for (std::size_t n : {std::size_t{1},
+                        std::size_t{2},
+                        std::size_t{3},
+                        kSqrRowsThreshold - 1,
+                        kSqrRowsThreshold,
+                        kSqrRowsThreshold + 1,
+                        std::size_t{13},
+                        K - 1,
+                        K,
+                        K + 1,
+                        2 * K + 1,
+                        L - 1,
+                        L,
+                        T3 - 1,
+                        T3,
+                        T3 + 1,
+                        T3 + 2,
+                        T4 - 1,
+                        T4,
+                        T4 + 1,
+                        T4 + 2,
+                        T4 + 3,
+                        4 * T4 + 7,
+                        T - 1,
+                        T,
+                        M,
+                        2 * M + 1}) {
     for (int shape = 0; shape < kShapes; ++shape) {
       std::vector<limb_t> a = shaped_limbs(rng, n, shape);
       std::vector<limb_t> r(2 * n), want(2 * n);
@@ -287,6 +318,28 @@ TEST(Mul, SquaresMatchOracle) {
       ASSERT_EQ(r, want) << "n " << n << " shape " << shape;
       mullo_alloc(r.data(), a.data(), n, a.data(), n, n);
       ASSERT_TRUE(std::equal(r.begin(), r.begin() + n, want.begin())) << "n " << n;
+      // Each square routine directly, with scratch exactly as the
+      // product's size says, and the portable rows.
+      using Square = void (*)(limb_t*, const limb_t*, std::size_t, limb::Scratch);
+      const std::pair<Square, std::size_t> direct[] = {
+          {karatsuba_sqr_n, karatsuba_mul_n_work_size(n)},
+          {toom3_sqr_n, toom3_mul_n_work_size(n)},
+          {toom4_sqr_n, toom4_mul_n_work_size(n)},
+          {[](limb_t* p, const limb_t* x, std::size_t xn, limb::Scratch) {
+             sqr_basecase_portable(p, x, xn);
+           },
+           0},
+          {[](limb_t* p, const limb_t* x, std::size_t xn, limb::Scratch) {
+             sqr_basecase(p, x, xn);
+           },
+           0}};
+      for (std::size_t i = 0; i < std::size(direct); ++i) {
+        if (n > 4 * T4 + 7 || (i >= 3 && n > 2 * K + 1)) continue;
+        const auto got = guarded(2 * n, direct[i].second, [&](limb_t* p, limb::Scratch work) {
+          direct[i].first(p, a.data(), n, work);
+        });
+        ASSERT_EQ(got, want) << "routine " << i << " n " << n << " shape " << shape;
+      }
     }
   }
 }

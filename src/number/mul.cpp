@@ -87,14 +87,19 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
   {
     Scratch low = work;
     limb_t* t = low.take(2 * k);
-    toom4_mul_n(t, a, b, k, low);
+    if (a == b) {
+      toom4_sqr_n(t, a, k, low);
+    } else {
+      toom4_mul_n(t, a, b, k, low);
+    }
     copy(r, t, n);
   }
   // The cross terms, in the same limbs: l for each and its scratch above.
+  // A square's two are the same.
   limb_t* t = work.take(l);
   mullo_n(t, a + k, b, l, work);
   add_n(r + k, r + k, t, l);
-  mullo_n(t, a, b + k, l, work);
+  if (a != b) mullo_n(t, a, b + k, l, work);
   add_n(r + k, r + k, t, l);
 }
 
@@ -122,10 +127,19 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
     std::swap(a, b);
     std::swap(an, bn);
   }
+  // A square (the same limbs as both factors) takes the squaring
+  // routines, which need no more scratch than the products.
+  const bool square = a == b && an == bn;
   if (bn < kKaratsubaThreshold) {
-    mul_basecase(r, a, an, b, bn);
+    if (square) {
+      sqr_basecase(r, a, an);
+    } else {
+      mul_basecase(r, a, an, b, bn);
+    }
   } else if (uses_ntt(an, bn)) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
+  } else if (square) {
+    toom4_sqr_n(r, a, bn, work);
   } else if (an == bn) {
     toom4_mul_n(r, a, b, bn, work);
   } else if (uses_toom32(an, bn)) {

@@ -43,9 +43,18 @@ std::size_t toom3_mul_n_work_size(std::size_t n) {
              {toom3_mul_n_work_size(m), toom3_mul_n_work_size(k), karatsuba_mul_n_work_size(m)});
 }
 
-void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+namespace {
+
+// b is not read when squaring (kSquare): then every point product is a
+// square and b's evaluations are a's.
+template <bool kSquare>
+void toom3(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
   if (n < kToom3Threshold) {
-    karatsuba_mul_n(r, a, b, n, work);
+    if constexpr (kSquare) {
+      karatsuba_sqr_n(r, a, n, work);
+    } else {
+      karatsuba_mul_n(r, a, b, n, work);
+    }
     return;
   }
   const std::size_t k = (n + 2) / 3, s = n - 2 * k, m = k + 1, L = 2 * k + 2;
@@ -57,17 +66,24 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   limb_t* da = work.take(m);
   limb_t* db = work.take(m);
 
-  const int sign = evaluate_pm1(ea, da, a, k, s) ^ evaluate_pm1(eb, db, b, k, s);
-  toom3_mul_n(vm1, da, db, m, work);
-  toom3_mul_n(v1, ea, eb, m, work);
+  int sign = evaluate_pm1(ea, da, a, k, s);
+  if constexpr (kSquare) {
+    sign = 0;
+    eb = ea;
+    db = da;
+  } else {
+    sign ^= evaluate_pm1(eb, db, b, k, s);
+  }
+  toom3<kSquare>(vm1, da, db, m, work);
+  toom3<kSquare>(v1, ea, eb, m, work);
   evaluate_2(ea, a, k, s);
-  evaluate_2(eb, b, k, s);
-  toom3_mul_n(v2, ea, eb, m, work);
+  if constexpr (!kSquare) evaluate_2(eb, b, k, s);
+  toom3<kSquare>(v2, ea, eb, m, work);
   // v0 and vinf go straight to their places in r.
   limb_t* v0 = r;
   limb_t* vinf = r + 4 * k;
-  toom3_mul_n(v0, a, b, k, work);
-  toom3_mul_n(vinf, a + 2 * k, b + 2 * k, s, work);
+  toom3<kSquare>(v0, a, b, k, work);
+  toom3<kSquare>(vinf, a + 2 * k, b + 2 * k, s, work);
   if (sign) negate(vm1, L);
 
   // With p = r0 + r1 X + ... + r4 X^4 and v(x) = p(x):
@@ -94,6 +110,16 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
   add_into(r + k, rn - k, r1, L);
   add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
+}
+
+}  // namespace
+
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+  toom3<false>(r, a, b, n, work);
+}
+
+void toom3_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work) {
+  toom3<true>(r, a, a, n, work);
 }
 
 }  // namespace limb::detail
