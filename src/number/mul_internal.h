@@ -24,6 +24,9 @@ constexpr std::size_t kToom3Threshold = 160;
 // from 1.25 (mul.cpp says for which shapes).
 constexpr std::size_t kToom32ShortThreshold = 40;
 constexpr std::size_t kToom32Threshold = 56;
+// From this many limbs (the smaller operand) a product with a about twice
+// as long as b splits as Toom-4x2 (mul.cpp says for which shapes).
+constexpr std::size_t kToom42Threshold = 56;
 // From this many limbs a balanced product splits in four (Toom-4).
 constexpr std::size_t kToom4Threshold = 220;
 // Below this many limbs a low-half product is done by truncated schoolbook.
@@ -101,6 +104,14 @@ bool toom32_fits(std::size_t an, std::size_t bn);
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
 std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
+
+// r[0..an+bn) = a * b for an > bn by Toom-4x2 (a in four pieces, b in
+// two), where toom42_fits(an, bn): then both of b's pieces and the top
+// piece of a are non-empty. The point products go back through mul.
+bool toom42_fits(std::size_t an, std::size_t bn);
+void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                Scratch work);
+std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.
