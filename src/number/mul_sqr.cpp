@@ -46,10 +46,12 @@ void sqr_one(limb_t* r, limb_t a) {
 }  // namespace
 
 void sqr_basecase(limb_t* r, const limb_t* a, std::size_t n) {
+  if (n < kSqrRowsThreshold) return mul_basecase(r, a, n, a, n);
 #ifdef FWCALC_HAVE_ADX_ROWS
   if (adx_available()) {
-    if (n < kSqrRowsThreshold) return mul_basecase(r, a, n, a, n);
-    return sqr_rows(r, a, n, addmul_1_adx);
+    return sqr_rows(r, a, n, [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
+      return addmul_1_adx(rp, ap, len, b);
+    });
   }
 #endif
   sqr_basecase_portable(r, a, n);
