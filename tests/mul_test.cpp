@@ -305,6 +305,9 @@ TEST(Mul, SquaresMatchOracle) {
                         K,
                         K + 1,
                         2 * K + 1,
+                        kSqrKaratsubaThreshold - 1,
+                        kSqrKaratsubaThreshold,
+                        kSqrKaratsubaThreshold + 1,
                         L - 1,
                         L,
                         T3 - 1,
@@ -345,7 +348,7 @@ TEST(Mul, SquaresMatchOracle) {
            },
            0}};
       for (std::size_t i = 0; i < std::size(direct); ++i) {
-        if (n > 4 * T4 + 7 || (i >= 3 && n > 2 * K + 1)) continue;
+        if (n > 4 * T4 + 7 || (i >= 3 && n > kSqrKaratsubaThreshold + 1)) continue;
         const auto got = guarded(2 * n, direct[i].second, [&](limb_t* p, limb::Scratch work) {
           direct[i].first(p, a.data(), n, work);
         });

@@ -139,12 +139,10 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   // A square (the same limbs as both factors) takes the squaring
   // routines, which need no more scratch than the products.
   const bool square = a == b && an == bn;
-  if (bn < kKaratsubaThreshold) {
-    if (square) {
-      sqr_basecase(r, a, an);
-    } else {
-      mul_basecase(r, a, an, b, bn);
-    }
+  if (square && bn < kSqrKaratsubaThreshold) {
+    sqr_basecase(r, a, an);
+  } else if (bn < kKaratsubaThreshold) {
+    mul_basecase(r, a, an, b, bn);
   } else if (uses_ntt(an, bn)) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (square) {

@@ -16,6 +16,9 @@ constexpr std::size_t kKaratsubaThreshold = 28;
 // From this many limbs a schoolbook square forms each cross product once;
 // below it the rows' extra pass costs more than the products it saves.
 constexpr std::size_t kSqrRowsThreshold = 8;
+// Below this many limbs a square is done by schoolbook rows, which cost
+// half a product's.
+constexpr std::size_t kSqrKaratsubaThreshold = 40;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
 constexpr std::size_t kToom3Threshold = 160;

@@ -39,7 +39,7 @@ namespace {
 // b is not read when squaring (kSquare).
 template <bool kSquare>
 void karatsuba(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
-  if (n < kKaratsubaThreshold) {
+  if (n < (kSquare ? kSqrKaratsubaThreshold : kKaratsubaThreshold)) {
     if constexpr (kSquare) {
       sqr_basecase(r, a, n);
     } else {
