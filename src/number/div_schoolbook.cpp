@@ -118,7 +118,7 @@ limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, li
 limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
 #ifdef FWCALC_HAVE_ADX_ROWS
   // The schoolbook divisions' inner loop.
-  if (detail::adx_available()) return detail::submul_1_adx(r, a, n, b);
+  if (n >= 4 && detail::adx_available()) return detail::submul_1_adx(r, a, n, b);
 #endif
   return detail::submul_1_portable(r, a, n, b, 0);
 }
