@@ -354,31 +354,66 @@ void register_paths() {
   }
 }
 
+// limb::mul beside mpn_mul on random operands of an and bn limbs, as
+// `group`/AxB/mul and `group`/AxB/gmp_mul.
+void register_mul_pair(const char* group, std::size_t an, std::size_t bn,
+                       benchmark::TimeUnit unit) {
+  const auto a = to_limbs(random_bytes(8 * an, 1)), b = to_limbs(random_bytes(8 * bn, 2));
+  const std::string at =
+      std::string(group) + "/" + std::to_string(an) + "x" + std::to_string(bn) + "/";
+  benchmark::RegisterBenchmark((at + "gmp_mul").c_str(), [a, b, an, bn](benchmark::State& st) {
+    std::vector<mp_limb_t> r(an + bn);
+    for (auto _ : st) {
+      mpn_mul(r.data(), a.data(), static_cast<mp_size_t>(an), b.data(), static_cast<mp_size_t>(bn));
+      benchmark::ClobberMemory();
+    }
+  })->Unit(unit);
+  benchmark::RegisterBenchmark((at + "mul").c_str(), [a, b, an, bn](benchmark::State& st) {
+    std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn));
+    const limb::Scratch scratch(work.data(), work.size());
+    for (auto _ : st) {
+      limb::mul(r.data(), a.data(), an, b.data(), bn, scratch);
+      benchmark::ClobberMemory();
+    }
+  })->Unit(unit);
+}
+
 // limb::mul beside mpn_mul at the shapes the conversions and divisions
 // make below the transforms (--benchmark_filter=shape): balanced, b half
-// as long as a, and the joins' 1.45 to 1 of a block and a power of ten
-// without its zero limbs.
+// as long as a (and 2.3 times: Toom-4x2's range), and the joins' 1.45 to
+// 1 of a block and a power of ten without its zero limbs.
 void register_shapes() {
   const std::pair<std::size_t, std::size_t> shapes[] = {
-      {64, 64},    {96, 96},     {150, 150}, {256, 256}, {300, 300}, {500, 500},
-      {700, 700},  {1000, 1000}, {150, 75},  {300, 150}, {500, 250}, {700, 350},
-      {1000, 500}, {128, 88},    {256, 177}, {512, 354}};
-  for (auto [an, bn] : shapes) {
-    const auto a = to_limbs(random_bytes(8 * an, 1)), b = to_limbs(random_bytes(8 * bn, 2));
-    const std::string at = "shape/" + std::to_string(an) + "x" + std::to_string(bn) + "/";
-    benchmark::RegisterBenchmark((at + "gmp_mul").c_str(), [a, b, an, bn](benchmark::State& st) {
-      std::vector<mp_limb_t> r(an + bn);
+      {10, 10},   {50, 50},   {200, 100},  {400, 200}, {64, 64},     {96, 96},   {150, 150},
+      {256, 256}, {300, 300}, {500, 500},  {700, 700}, {1000, 1000}, {150, 75},  {300, 150},
+      {500, 250}, {700, 350}, {1000, 500}, {128, 88},  {256, 177},   {512, 354}, {350, 150}};
+  for (auto [an, bn] : shapes) register_mul_pair("shape", an, bn, benchmark::kMicrosecond);
+}
+
+// limb::mul beside mpn_mul at the schoolbook sizes the joins of short
+// decimal runs and the small divisions make (--benchmark_filter=rows), and
+// squares (a times the same buffer) beside mpn_sqr from 10 limbs up to the
+// transforms (--benchmark_filter=square).
+void register_rows_and_squares() {
+  const std::pair<std::size_t, std::size_t> rows[] = {{2, 2},   {3, 3},   {4, 4},   {6, 6},
+                                                      {8, 8},   {12, 12}, {16, 16}, {20, 20},
+                                                      {27, 27}, {16, 5},  {40, 12}, {64, 9}};
+  for (auto [an, bn] : rows) register_mul_pair("rows", an, bn, benchmark::kNanosecond);
+  for (std::size_t n : {10, 20, 27, 50, 100, 150, 300, 700, 1200}) {
+    const auto a = to_limbs(random_bytes(8 * n, 3));
+    const std::string at = "square/" + std::to_string(n) + "/";
+    benchmark::RegisterBenchmark((at + "gmp_sqr").c_str(), [a, n](benchmark::State& st) {
+      std::vector<mp_limb_t> r(2 * n);
       for (auto _ : st) {
-        mpn_mul(r.data(), a.data(), static_cast<mp_size_t>(an), b.data(),
-                static_cast<mp_size_t>(bn));
+        mpn_sqr(r.data(), a.data(), static_cast<mp_size_t>(n));
         benchmark::ClobberMemory();
       }
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((at + "mul").c_str(), [a, b, an, bn](benchmark::State& st) {
-      std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn));
+    benchmark::RegisterBenchmark((at + "mul").c_str(), [a, n](benchmark::State& st) {
+      std::vector<limb::limb_t> r(2 * n), work(limb::mul_work_size(n, n));
       const limb::Scratch scratch(work.data(), work.size());
       for (auto _ : st) {
-        limb::mul(r.data(), a.data(), an, b.data(), bn, scratch);
+        limb::mul(r.data(), a.data(), n, a.data(), n, scratch);
         benchmark::ClobberMemory();
       }
     })->Unit(benchmark::kMicrosecond);
@@ -410,6 +445,7 @@ int main(int argc, char** argv) {
   register_algorithms();
   register_paths();
   register_shapes();
+  register_rows_and_squares();
   for (const char* routine : kRoutines) {
     for (std::int32_t w : widths) {
       const std::string r = routine;

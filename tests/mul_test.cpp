@@ -245,30 +245,41 @@ TEST(Mul, Toom4MatchesOracle) {
   }
 }
 
-TEST(Mul, Toom32MatchesOracle) {
-  // Unbalanced shapes across the whole range of a/b ratios where the split
-  // in three and two pieces is valid and on both sides of where mul takes
-  // it (a quarter or two fifths longer, 1.8 times as long, its thresholds
-  // on b), with pieces that do not divide evenly: through mul, then
-  // directly with scratch exactly as the size says.
+TEST(Mul, UnbalancedToomMatchesOracle) {
+  // Unbalanced shapes across the whole range of a/b ratios where the
+  // splits in three and two pieces and in four and two are valid and on
+  // both sides of where mul takes them (a quarter or two fifths longer,
+  // 1.8 and 2.5 times as long, their thresholds on b), with pieces that do
+  // not divide evenly: through mul, then each split directly with scratch
+  // exactly as the size says.
   std::mt19937_64 rng(19);
-  constexpr std::size_t T32 = kToom32Threshold, S32 = kToom32ShortThreshold;
-  for (std::size_t bn : {std::size_t{5}, S32 - 1, S32, S32 + 1, T32 - 1, T32, T32 + 1, 2 * T32 + 3,
-                         std::size_t{97}, std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
+  constexpr std::size_t T32 = kToom32Threshold, S32 = kToom32ShortThreshold, T42 = kToom42Threshold;
+  struct Split {
+    const char* name;
+    bool (*fits)(std::size_t, std::size_t);
+    void (*mul)(limb_t*, const limb_t*, std::size_t, const limb_t*, std::size_t, limb::Scratch);
+    std::size_t (*work_size)(std::size_t, std::size_t);
+  };
+  const Split splits[] = {{"toom32", toom32_fits, toom32_mul, toom32_mul_work_size},
+                          {"toom42", toom42_fits, toom42_mul, toom42_mul_work_size}};
+  for (std::size_t bn :
+       {std::size_t{5}, S32 - 1, S32, S32 + 1, T32 - 1, T32, T32 + 1, T42 - 1, T42, T42 + 1,
+        2 * T32 + 3, std::size_t{97}, std::size_t{150}, std::size_t{199}, std::size_t{256}}) {
     const std::size_t quarter = (5 * bn + 3) / 4, two_fifths = (7 * bn + 4) / 5, most = 9 * bn / 5;
-    for (std::size_t an :
-         {bn + 1, bn + 2, quarter - 1, quarter, two_fifths - 1, two_fifths, bn * 29 / 20,
-          3 * bn / 2, most, most + 1, 2 * bn, 2 * bn + 1, 5 * bn / 2, 3 * bn - 2}) {
+    for (std::size_t an : {bn + 1, bn + 2, quarter - 1, quarter, two_fifths - 1, two_fifths,
+                           bn * 29 / 20, 3 * bn / 2, most, most + 1, 2 * bn - 1, 2 * bn, 2 * bn + 1,
+                           2 * bn + 3, 5 * bn / 2, 5 * bn / 2 + 1, 3 * bn - 2}) {
       for (int shape = 0; shape < kShapes; ++shape) {
         check_mul(rng, an, bn, shape);
-        if (!toom32_fits(an, bn)) continue;
         auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, (shape + 4) % kShapes);
         const auto want = oracle_product(a, b);
-        auto got =
-            guarded(an + bn, toom32_mul_work_size(an, bn), [&](limb_t* r, limb::Scratch work) {
-              toom32_mul(r, a.data(), an, b.data(), bn, work);
-            });
-        ASSERT_EQ(got, want) << an << " x " << bn << ", shape " << shape;
+        for (const auto& split : splits) {
+          if (!split.fits(an, bn)) continue;
+          auto got = guarded(an + bn, split.work_size(an, bn), [&](limb_t* r, limb::Scratch work) {
+            split.mul(r, a.data(), an, b.data(), bn, work);
+          });
+          ASSERT_EQ(got, want) << split.name << " " << an << " x " << bn << ", shape " << shape;
+        }
       }
     }
   }
@@ -276,9 +287,43 @@ TEST(Mul, Toom32MatchesOracle) {
 
 TEST(Mul, SquaresMatchOracle) {
   const auto [T, M] = transform_thresholds();
-  // The transform path notices a == b and transforms once.
+  // mul and mullo notice a == b: the schoolbook squares (rows of every
+  // length around the kernel's four-limb steps, and where they hand over
+  // to the product), Karatsuba, Toom-3 and Toom-4 squares on both sides of
+  // their thresholds and at every remainder of their splits, Mulders'
+  // split of a square, and the transform path, which transforms once.
   std::mt19937_64 rng(13);
-  for (std::size_t n : {T - 1, T, M, 2 * M + 1}) {
+  constexpr std::size_t T3 = kToom3Threshold, T4 = kToom4Threshold;
+  for (std::size_t n : {std::size_t{1},
+                        std::size_t{2},
+                        std::size_t{3},
+                        kSqrRowsThreshold - 1,
+                        kSqrRowsThreshold,
+                        kSqrRowsThreshold + 1,
+                        std::size_t{13},
+                        K - 1,
+                        K,
+                        K + 1,
+                        2 * K + 1,
+                        kSqrKaratsubaThreshold - 1,
+                        kSqrKaratsubaThreshold,
+                        kSqrKaratsubaThreshold + 1,
+                        L - 1,
+                        L,
+                        T3 - 1,
+                        T3,
+                        T3 + 1,
+                        T3 + 2,
+                        T4 - 1,
+                        T4,
+                        T4 + 1,
+                        T4 + 2,
+                        T4 + 3,
+                        4 * T4 + 7,
+                        T - 1,
+                        T,
+                        M,
+                        2 * M + 1}) {
     for (int shape = 0; shape < kShapes; ++shape) {
       std::vector<limb_t> a = shaped_limbs(rng, n, shape);
       std::vector<limb_t> r(2 * n), want(2 * n);
@@ -287,6 +332,28 @@ TEST(Mul, SquaresMatchOracle) {
       ASSERT_EQ(r, want) << "n " << n << " shape " << shape;
       mullo_alloc(r.data(), a.data(), n, a.data(), n, n);
       ASSERT_TRUE(std::equal(r.begin(), r.begin() + n, want.begin())) << "n " << n;
+      // Each square routine directly, with scratch exactly as the
+      // product's size says, and the portable rows.
+      using Square = void (*)(limb_t*, const limb_t*, std::size_t, limb::Scratch);
+      const std::pair<Square, std::size_t> direct[] = {
+          {karatsuba_sqr_n, karatsuba_mul_n_work_size(n)},
+          {toom3_sqr_n, toom3_mul_n_work_size(n)},
+          {toom4_sqr_n, toom4_mul_n_work_size(n)},
+          {[](limb_t* p, const limb_t* x, std::size_t xn, limb::Scratch) {
+             sqr_basecase_portable(p, x, xn);
+           },
+           0},
+          {[](limb_t* p, const limb_t* x, std::size_t xn, limb::Scratch) {
+             sqr_basecase(p, x, xn);
+           },
+           0}};
+      for (std::size_t i = 0; i < std::size(direct); ++i) {
+        if (n > 4 * T4 + 7 || (i >= 3 && n > kSqrKaratsubaThreshold + 1)) continue;
+        const auto got = guarded(2 * n, direct[i].second, [&](limb_t* p, limb::Scratch work) {
+          direct[i].first(p, a.data(), n, work);
+        });
+        ASSERT_EQ(got, want) << "routine " << i << " n " << n << " shape " << shape;
+      }
     }
   }
 }

@@ -117,13 +117,8 @@ limb_t submul_1_portable(limb_t* r, const limb_t* a, std::size_t n, limb_t b, li
 
 limb_t submul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
 #ifdef FWCALC_HAVE_ADX_ROWS
-  // The schoolbook divisions' inner loop: the n % 4 lowest limbs in C, the
-  // rest by the two-chain kernel.
-  if (n >= 4 && detail::adx_available()) {
-    const std::size_t k = n % 4;
-    const limb_t borrow = detail::submul_1_portable(r, a, k, b, 0);
-    return detail::submul_1_adx_blocks(r + k, a + k, n - k, b, borrow);
-  }
+  // The schoolbook divisions' inner loop.
+  if (n >= 4 && detail::adx_available()) return detail::submul_1_adx(r, a, n, b);
 #endif
   return detail::submul_1_portable(r, a, n, b, 0);
 }

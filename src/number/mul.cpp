@@ -1,5 +1,5 @@
 // Choice of multiplication algorithm by operand size, and the scratch each
-// choice needs: schoolbook, Karatsuba, Toom-3, Toom-4, Toom-3x2 or the
+// choice needs: schoolbook, Karatsuba, Toom-3, Toom-4, Toom-3x2, Toom-4x2 or the
 // transforms for full products; truncated schoolbook, Mulders' split or
 // the transforms for low products. The *_work_size functions follow the
 // dispatch step by step, so a caller that sizes `work` with them never
@@ -40,6 +40,14 @@ bool uses_toom32(std::size_t an, std::size_t bn) {
   if (5 * an > 9 * bn || !toom32_fits(an, bn)) return false;
   if (bn >= kToom32Threshold) return 4 * an >= 5 * bn;
   return bn >= kToom32ShortThreshold && 5 * an >= 7 * bn;
+}
+
+// Whether a product of an > bn limbs below the transforms splits as
+// Toom-4x2: from where Toom-3x2 stops (1.8 times b's length) to 2.5
+// times, beyond which its pieces grow past half of b and the slices do
+// as well.
+bool uses_toom42(std::size_t an, std::size_t bn) {
+  return bn >= kToom42Threshold && 5 * an > 9 * bn && 2 * an <= 5 * bn && toom42_fits(an, bn);
 }
 
 // a[0..an) * b[0..bn) with an > bn, bn between the schoolbook and the
@@ -87,14 +95,19 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
   {
     Scratch low = work;
     limb_t* t = low.take(2 * k);
-    toom4_mul_n(t, a, b, k, low);
+    if (a == b) {
+      toom4_sqr_n(t, a, k, low);
+    } else {
+      toom4_mul_n(t, a, b, k, low);
+    }
     copy(r, t, n);
   }
   // The cross terms, in the same limbs: l for each and its scratch above.
+  // A square's two are the same.
   limb_t* t = work.take(l);
   mullo_n(t, a + k, b, l, work);
   add_n(r + k, r + k, t, l);
-  mullo_n(t, a, b + k, l, work);
+  if (a != b) mullo_n(t, a, b + k, l, work);
   add_n(r + k, r + k, t, l);
 }
 
@@ -113,6 +126,7 @@ std::size_t mul_work_size(std::size_t an, std::size_t bn) {
   if (uses_ntt(an, bn)) return ntt_mul_work_size(an + bn, an, bn);
   if (an == bn) return toom4_mul_n_work_size(bn);
   if (uses_toom32(an, bn)) return toom32_mul_work_size(an, bn);
+  if (uses_toom42(an, bn)) return toom42_mul_work_size(an, bn);
   return mul_slices_work_size(an, bn);
 }
 
@@ -122,14 +136,23 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
     std::swap(a, b);
     std::swap(an, bn);
   }
-  if (bn < kKaratsubaThreshold) {
+  // A square (the same limbs as both factors) takes the squaring
+  // routines, which need no more scratch than the products.
+  const bool square = a == b && an == bn;
+  if (square && bn < kSqrKaratsubaThreshold) {
+    sqr_basecase(r, a, an);
+  } else if (bn < kKaratsubaThreshold) {
     mul_basecase(r, a, an, b, bn);
   } else if (uses_ntt(an, bn)) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
+  } else if (square) {
+    toom4_sqr_n(r, a, bn, work);
   } else if (an == bn) {
     toom4_mul_n(r, a, b, bn, work);
   } else if (uses_toom32(an, bn)) {
     toom32_mul(r, a, an, b, bn, work);
+  } else if (uses_toom42(an, bn)) {
+    toom42_mul(r, a, an, b, bn, work);
   } else {
     mul_slices(r, a, an, b, bn, work);
   }

@@ -1,10 +1,11 @@
 // Products of limb arrays at any size. The algorithm is chosen by the
 // smaller operand's size (mul_internal.h holds the thresholds): schoolbook
 // rows, then Karatsuba, then Toom-3 and Toom-4 for balanced products and
-// Toom-3x2 for unbalanced ones, then number-theoretic transforms, which
+// Toom-3x2 and Toom-4x2 for unbalanced ones, then number-theoretic transforms, which
 // also take unbalanced products from half their threshold once the product
-// is long enough (mul.cpp). Scratch comes from the caller; these routines
-// allocate nothing.
+// is long enough (mul.cpp). A square (a and b the same limbs) is noticed
+// and takes the squaring variants, with the same scratch. Scratch comes
+// from the caller; these routines allocate nothing.
 #pragma once
 
 #include <cstddef>

@@ -31,16 +31,39 @@ inline const bool kAdxAvailable = detect_adx();
 
 inline bool adx_available() { return kAdxAvailable; }
 
-// r[0..n) += a[0..n) * b + carry; returns the limb carried out of r[n-1].
-// n % 4 == 0 and n >= 4. Only where adx_available().
-inline limb_t addmul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, limb_t b,
-                                  limb_t carry) {
-  // The loop counts rcx up to zero and ends on jrcxz: inc or dec would
-  // clobber the overflow flag that carries one of the chains.
-  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n / 4);
-  limb_t lo0, hi0, lo1, zero;
-  asm("xor %k[z], %k[z]\n\t"  // clears both flags
+// The loops below count rcx up to zero and end on jrcxz: inc or dec would
+// clobber the overflow flag that carries one of the chains. Each first
+// takes the n % 4 lowest limbs one at a time, then blocks of four, all in
+// one asm statement so that both chains run through from the first limb
+// to the last (a prefix in C cost the short rows of the joins and the
+// small divisions a tenth of their time).
+
+// r[0..n) += a[0..n) * b; returns the limb carried out of r[n-1]. n >= 1.
+// Only where adx_available().
+inline limb_t addmul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n % 4);
+  const std::ptrdiff_t blocks = -static_cast<std::ptrdiff_t>(n / 4);
+  limb_t carry = 0, lo0, hi0, lo1;
+  asm("xor %k[c], %k[c]\n\t"  // clears both flags
+      "jrcxz 3f\n"
       "1:\n\t"
+      "mulx (%[a]), %[lo0], %[hi0]\n\t"
+      "adcx %[c], %[lo0]\n\t"
+      "adox (%[r]), %[lo0]\n\t"
+      "mov %[lo0], (%[r])\n\t"
+      "mov %[hi0], %[c]\n\t"
+      "lea 8(%[a]), %[a]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea 1(%[n]), %[n]\n\t"
+      "jrcxz 3f\n\t"
+      "jmp 1b\n"
+      "3:\n\t"
+      "mov %[blocks], %[n]\n\t"
+      "jrcxz 5f\n\t"  // past the blocks, further than jrcxz reaches
+      "jmp 4f\n"
+      "5:\n\t"
+      "jmp 2f\n"
+      "4:\n\t"
       "mulx (%[a]), %[lo0], %[hi0]\n\t"
       "adcx %[c], %[lo0]\n\t"
       "adox (%[r]), %[lo0]\n\t"
@@ -61,27 +84,49 @@ inline limb_t addmul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, lim
       "lea 32(%[r]), %[r]\n\t"
       "lea 1(%[n]), %[n]\n\t"
       "jrcxz 2f\n\t"
-      "jmp 1b\n"
+      "jmp 4b\n"
       "2:\n\t"
-      "adcx %[z], %[c]\n\t"  // z is still zero; the top limb cannot overflow
-      "adox %[z], %[c]"
+      "mov $0, %k[lo0]\n\t"    // mov leaves the flags alone
+      "adcx %[lo0], %[c]\n\t"  // the top limb cannot overflow
+      "adox %[lo0], %[c]"
       : [r] "+r"(r), [a] "+r"(a), [n] "+c"(count), [c] "+r"(carry), [lo0] "=&r"(lo0),
-        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [z] "=&r"(zero)
-      : "d"(b)
+        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1)
+      : "d"(b), [blocks] "r"(blocks)
       : "cc", "memory");
   return carry;
 }
 
-// r[0..n) -= a[0..n) * b + borrow; returns the limb borrowed out of
-// r[n-1]. n % 4 == 0 and n >= 4. Only where adx_available(). Computed as
-// the complement of ~r + a * b + borrow, whose top limb is the borrow, so
-// that both chains stay additions (not leaves the flags alone).
-inline limb_t submul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, limb_t b,
-                                  limb_t borrow) {
-  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n / 4);
-  limb_t lo0, hi0, lo1, t, zero;
-  asm("xor %k[z], %k[z]\n\t"
+// r[0..n) -= a[0..n) * b; returns the limb borrowed out of r[n-1]. n >= 1.
+// Only where adx_available(). Computed as the complement of ~r + a * b,
+// whose top limb is the borrow, so that both chains stay additions (not
+// leaves the flags alone).
+inline limb_t submul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n % 4);
+  const std::ptrdiff_t blocks = -static_cast<std::ptrdiff_t>(n / 4);
+  limb_t borrow = 0, lo0, hi0, lo1, t;
+  asm("xor %k[c], %k[c]\n\t"
+      "jrcxz 3f\n"
       "1:\n\t"
+      "mulx (%[a]), %[lo0], %[hi0]\n\t"
+      "mov (%[r]), %[t]\n\t"
+      "not %[t]\n\t"
+      "adcx %[c], %[lo0]\n\t"
+      "adox %[t], %[lo0]\n\t"
+      "not %[lo0]\n\t"
+      "mov %[lo0], (%[r])\n\t"
+      "mov %[hi0], %[c]\n\t"
+      "lea 8(%[a]), %[a]\n\t"
+      "lea 8(%[r]), %[r]\n\t"
+      "lea 1(%[n]), %[n]\n\t"
+      "jrcxz 3f\n\t"
+      "jmp 1b\n"
+      "3:\n\t"
+      "mov %[blocks], %[n]\n\t"
+      "jrcxz 5f\n\t"  // past the blocks, further than jrcxz reaches
+      "jmp 4f\n"
+      "5:\n\t"
+      "jmp 2f\n"
+      "4:\n\t"
       "mulx (%[a]), %[lo0], %[hi0]\n\t"
       "mov (%[r]), %[t]\n\t"
       "not %[t]\n\t"
@@ -114,13 +159,14 @@ inline limb_t submul_1_adx_blocks(limb_t* r, const limb_t* a, std::size_t n, lim
       "lea 32(%[r]), %[r]\n\t"
       "lea 1(%[n]), %[n]\n\t"
       "jrcxz 2f\n\t"
-      "jmp 1b\n"
+      "jmp 4b\n"
       "2:\n\t"
-      "adcx %[z], %[c]\n\t"
-      "adox %[z], %[c]"
+      "mov $0, %k[t]\n\t"
+      "adcx %[t], %[c]\n\t"
+      "adox %[t], %[c]"
       : [r] "+r"(r), [a] "+r"(a), [n] "+c"(count), [c] "+r"(borrow), [lo0] "=&r"(lo0),
-        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [t] "=&r"(t), [z] "=&r"(zero)
-      : "d"(b)
+        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [t] "=&r"(t)
+      : "d"(b), [blocks] "r"(blocks)
       : "cc", "memory");
   return borrow;
 }

@@ -32,17 +32,14 @@ inline void addmul_2(limb_t* r, const limb_t* a, std::size_t n, limb_t b0, limb_
 }
 
 #ifdef FWCALC_HAVE_ADX_ROWS
-// addmul_1 by the two-chain kernel, the n % 4 lowest limbs first in C.
-inline limb_t row_addmul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  const std::size_t k = n % 4;
-  limb_t carry = addmul_1(r, a, k, b);
-  if (n >= 4) carry = addmul_1_adx_blocks(r + k, a + k, n - k, b, carry);
-  return carry;
+// Rows shorter than one block of the kernel are quicker in C.
+inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  return n < 4 ? addmul_1(r, a, n, b) : addmul_1_adx(r, a, n, b);
 }
 
 void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
   r[an] = mul_1(r, a, an, b[0]);
-  for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1_adx(r + j, a, an, b[j]);
+  for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1(r + j, a, an, b[j]);
 }
 
 void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -52,7 +49,7 @@ void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t
   if (len < n) r[len] = c;
   for (std::size_t j = 1; j < bn; ++j) {
     len = std::min(an, n - j);
-    c = row_addmul_1_adx(r + j, a, len, b[j]);
+    c = row_addmul_1(r + j, a, len, b[j]);
     if (j + len < n) r[j + len] = c;
   }
 }

@@ -13,6 +13,12 @@ namespace limb::detail {
 
 // Below this many limbs (the smaller operand) schoolbook multiplication wins.
 constexpr std::size_t kKaratsubaThreshold = 28;
+// From this many limbs a schoolbook square forms each cross product once;
+// below it the rows' extra pass costs more than the products it saves.
+constexpr std::size_t kSqrRowsThreshold = 8;
+// Below this many limbs a square is done by schoolbook rows, which cost
+// half a product's.
+constexpr std::size_t kSqrKaratsubaThreshold = 40;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
 constexpr std::size_t kToom3Threshold = 160;
@@ -21,6 +27,9 @@ constexpr std::size_t kToom3Threshold = 160;
 // from 1.25 (mul.cpp says for which shapes).
 constexpr std::size_t kToom32ShortThreshold = 40;
 constexpr std::size_t kToom32Threshold = 56;
+// From this many limbs (the smaller operand) a product with a about twice
+// as long as b splits as Toom-4x2 (mul.cpp says for which shapes).
+constexpr std::size_t kToom42Threshold = 56;
 // From this many limbs a balanced product splits in four (Toom-4).
 constexpr std::size_t kToom4Threshold = 220;
 // Below this many limbs a low-half product is done by truncated schoolbook.
@@ -66,18 +75,30 @@ void mul_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const lim
 void mullo_basecase_portable(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
                              std::size_t bn, std::size_t n);
 
+// r[0..2n) = a^2, n >= 1, by schoolbook squaring (mul_sqr.cpp), which forms
+// each cross product once; r must not overlap a. The portable one is what
+// the other uses without the instructions of mul_adx.h.
+void sqr_basecase(limb_t* r, const limb_t* a, std::size_t n);
+void sqr_basecase_portable(limb_t* r, const limb_t* a, std::size_t n);
+
 // r[0..2n) = a * b, both n limbs, by Karatsuba down to schoolbook.
 void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
 std::size_t karatsuba_mul_n_work_size(std::size_t n);
+// r[0..2n) = a^2 in the same way, with the same scratch.
+void karatsuba_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work);
 
 // r[0..2n) = a * b, both n limbs, by Toom-3 down to Karatsuba.
 void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
 std::size_t toom3_mul_n_work_size(std::size_t n);
+// r[0..2n) = a^2 in the same way, with the same scratch.
+void toom3_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work);
 
 // r[0..2n) = a * b, both n limbs, by Toom-4 down to Toom-3: the entry
 // point for balanced products below the transforms.
 void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work);
 std::size_t toom4_mul_n_work_size(std::size_t n);
+// r[0..2n) = a^2 in the same way, with the same scratch.
+void toom4_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work);
 
 // r[0..an+bn) = a * b for an > bn by Toom-3x2 (a in three pieces, b in
 // two), where toom32_fits(an, bn): then both of b's pieces and the top
@@ -86,6 +107,14 @@ bool toom32_fits(std::size_t an, std::size_t bn);
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
 std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
+
+// r[0..an+bn) = a * b for an > bn by Toom-4x2 (a in four pieces, b in
+// two), where toom42_fits(an, bn): then both of b's pieces and the top
+// piece of a are non-empty. The point products go back through mul.
+bool toom42_fits(std::size_t an, std::size_t bn);
+void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
+                Scratch work);
+std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn);
 
 // r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
 // rn <= an + bn and an, bn >= 1. r must not overlap a or b.

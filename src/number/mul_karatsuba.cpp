@@ -1,5 +1,7 @@
 // Karatsuba multiplication of balanced operands, down to the schoolbook
-// rows of mul_basecase.cpp.
+// rows of mul_basecase.cpp, and squares down to those of mul_sqr.cpp: a
+// square's three half-size products are squares too, and (a0 - a1)^2 needs
+// neither b's difference nor a sign.
 #include <algorithm>
 
 #include "number/mul_internal.h"
@@ -32,9 +34,17 @@ std::size_t karatsuba_mul_n_work_size(std::size_t n) {
   return 4 * h + karatsuba_mul_n_work_size(h);
 }
 
-void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
-  if (n < kKaratsubaThreshold) {
-    mul_basecase(r, a, n, b, n);
+namespace {
+
+// b is not read when squaring (kSquare).
+template <bool kSquare>
+void karatsuba(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+  if (n < (kSquare ? kSqrKaratsubaThreshold : kKaratsubaThreshold)) {
+    if constexpr (kSquare) {
+      sqr_basecase(r, a, n);
+    } else {
+      mul_basecase(r, a, n, b, n);
+    }
     return;
   }
   // a = a0 + B^h a1, b = b0 + B^h b1 with h >= l; then
@@ -43,10 +53,16 @@ void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n,
   limb_t* da = work.take(h);
   limb_t* db = work.take(h);
   limb_t* m = work.take(2 * h);
-  const int sign = abs_diff(da, a, h, a + h, l) ^ abs_diff(db, b, h, b + h, l);
-  karatsuba_mul_n(r, a, b, h, work);
-  karatsuba_mul_n(r + 2 * h, a + h, b + h, l, work);
-  karatsuba_mul_n(m, da, db, h, work);
+  int sign = abs_diff(da, a, h, a + h, l);
+  if constexpr (kSquare) {
+    sign = 0;  // m is a square
+    db = da;
+  } else {
+    sign ^= abs_diff(db, b, h, b + h, l);
+  }
+  karatsuba<kSquare>(r, a, b, h, work);
+  karatsuba<kSquare>(r + 2 * h, a + h, b + h, l, work);
+  karatsuba<kSquare>(m, da, db, h, work);
 
   // With z0 = a0 b0 = L0 + B^h H0 and z2 = a1 b1 = L2 + B^h H2 (L0, H0, L2
   // of h limbs, H2 of 2l - h), the product is
@@ -77,6 +93,16 @@ void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n,
   } else {
     borrow_from(q3, 2 * n - 3 * h, 1);
   }
+}
+
+}  // namespace
+
+void karatsuba_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+  karatsuba<false>(r, a, b, n, work);
+}
+
+void karatsuba_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work) {
+  karatsuba<true>(r, a, a, n, work);
 }
 
 }  // namespace limb::detail

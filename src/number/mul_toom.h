@@ -1,11 +1,13 @@
 // Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom4.cpp,
-// mul_toom32.cpp): the evaluation at 1 and -1 of a number split in three,
+// mul_toom32.cpp, mul_toom42.cpp): the evaluations at 1 and -1 of a
+// number split in three or two, the interpolation of Toom-3 and Toom-4x2,
 // and the passes of the interpolations, which work on values in two's
 // complement over a few limbs more than their size (additions and
 // subtractions wrap; the exact divisions by powers of 2, by 3 and by 15
 // work on that form directly).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -121,6 +123,59 @@ inline int evaluate_pm1(limb_t* e, limb_t* d, const limb_t* a, std::size_t k, st
   }
   add_into(e, m, a + k, k);
   return negative;
+}
+
+// e = b0 + b1 and d = |b0 - b1|, both k + 1 limbs (d's top limb zero), of
+// b split in two pieces of k limbs, the top one of t <= k; returns 1 if
+// b0 - b1 is negative.
+inline int evaluate_pm1_two(limb_t* e, limb_t* d, const limb_t* b, std::size_t k, std::size_t t) {
+  copy(e, b, k);
+  e[k] = 0;
+  add_into(e, k + 1, b + k, t);
+  d[k] = 0;
+  if (normalized(b + t, k - t) == 0 && cmp(b, b + k, t) < 0) {
+    sub_n(d, b + k, b, t);
+    zero(d + t, k - t);  // b0's limbs above t are zero
+    return 1;
+  }
+  copy(d, b, k);
+  sub_from(d, k, b + k, t);
+  return 0;
+}
+
+// The product r[0..rn) of degree four in X = B^k from its values at 0
+// (already in r[0..2k)), infinity (already in r[4k..4k+vn), vn <= 2k), 1,
+// -1 and 2 (v1, vm1, v2, two's complement over L = 2k + 2 limbs, vm1
+// already negated where v(-1) is negative); v1, vm1 and v2 are
+// overwritten. rn >= 4k + 2 and the product is below B^rn.
+inline void interpolate5(limb_t* r, std::size_t rn, std::size_t k, std::size_t vn, limb_t* v1,
+                         limb_t* vm1, limb_t* v2) {
+  const std::size_t L = 2 * k + 2;
+  const limb_t* v0 = r;
+  const limb_t* vinf = r + 4 * k;
+  // With p = r0 + r1 X + ... + r4 X^4 and v(x) = p(x):
+  // (v2 - vm1) / 3 = r1 + r2 + 3 r3 + 5 r4; (v1 - vm1) / 2 = r1 + r3;
+  // v1 - v0 = r1 + r2 + r3 + r4; and so on down to r1, r2, r3 alone.
+  sub_third(v2, v2, vm1, L);
+  sub_halve(vm1, v1, vm1, L);  // r1 + r3
+  sub_from(v1, L, v0, 2 * k);
+  sub_halve(v2, v2, v1, L);  // r3 + 2 r4
+  sub_n(v1, v1, vm1, L);
+  sub_from(v1, L, vinf, vn);             // r2
+  sub_shifted_from(v2, L, vinf, vn, 1);  // r3
+  sub_n(vm1, vm1, v2, L);                // r1
+  const limb_t* r1 = vm1;
+  const limb_t* r2 = v1;
+  const limb_t* r3 = v2;
+
+  // r = v0 + r1 X + r2 X^2 + r3 X^3 + vinf X^4; the coefficients are now
+  // non-negative and their sum is the product. r2 fills the gap between
+  // v0 and vinf and reaches two limbs into vinf; r1 and r3 are added over
+  // the joins.
+  copy(r + 2 * k, r2, 2 * k);
+  add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
+  add_into(r + k, rn - k, r1, L);
+  add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
 }
 
 }  // namespace limb::detail::toom

@@ -4,10 +4,7 @@
 //
 // a = a0 + a1 X + a2 X^2 with X = B^k (likewise b) is evaluated at 0, 1,
 // -1, 2 and infinity; the product's five coefficients are recovered by
-// the interpolation sequence below. Its intermediate values may be
-// negative, so they are kept in two's complement over L = 2k + 2 limbs,
-// far more than their size needs: additions and subtractions wrap, and the
-// two exact divisions (by 2 and by 3) work on that form directly.
+// interpolate5 (mul_toom.h), which Toom-4x2 shares.
 #include <algorithm>
 #include <cstdint>
 
@@ -43,9 +40,18 @@ std::size_t toom3_mul_n_work_size(std::size_t n) {
              {toom3_mul_n_work_size(m), toom3_mul_n_work_size(k), karatsuba_mul_n_work_size(m)});
 }
 
-void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+namespace {
+
+// b is not read when squaring (kSquare): then every point product is a
+// square and b's evaluations are a's.
+template <bool kSquare>
+void toom3(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
   if (n < kToom3Threshold) {
-    karatsuba_mul_n(r, a, b, n, work);
+    if constexpr (kSquare) {
+      karatsuba_sqr_n(r, a, n, work);
+    } else {
+      karatsuba_mul_n(r, a, b, n, work);
+    }
     return;
   }
   const std::size_t k = (n + 2) / 3, s = n - 2 * k, m = k + 1, L = 2 * k + 2;
@@ -57,43 +63,34 @@ void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   limb_t* da = work.take(m);
   limb_t* db = work.take(m);
 
-  const int sign = evaluate_pm1(ea, da, a, k, s) ^ evaluate_pm1(eb, db, b, k, s);
-  toom3_mul_n(vm1, da, db, m, work);
-  toom3_mul_n(v1, ea, eb, m, work);
+  int sign = evaluate_pm1(ea, da, a, k, s);
+  if constexpr (kSquare) {
+    sign = 0;
+    eb = ea;
+    db = da;
+  } else {
+    sign ^= evaluate_pm1(eb, db, b, k, s);
+  }
+  toom3<kSquare>(vm1, da, db, m, work);
+  toom3<kSquare>(v1, ea, eb, m, work);
   evaluate_2(ea, a, k, s);
-  evaluate_2(eb, b, k, s);
-  toom3_mul_n(v2, ea, eb, m, work);
+  if constexpr (!kSquare) evaluate_2(eb, b, k, s);
+  toom3<kSquare>(v2, ea, eb, m, work);
   // v0 and vinf go straight to their places in r.
-  limb_t* v0 = r;
-  limb_t* vinf = r + 4 * k;
-  toom3_mul_n(v0, a, b, k, work);
-  toom3_mul_n(vinf, a + 2 * k, b + 2 * k, s, work);
+  toom3<kSquare>(r, a, b, k, work);
+  toom3<kSquare>(r + 4 * k, a + 2 * k, b + 2 * k, s, work);
   if (sign) negate(vm1, L);
+  interpolate5(r, 2 * n, k, 2 * s, v1, vm1, v2);
+}
 
-  // With p = r0 + r1 X + ... + r4 X^4 and v(x) = p(x):
-  // (v2 - vm1) / 3 = r1 + r2 + 3 r3 + 5 r4; (v1 - vm1) / 2 = r1 + r3;
-  // v1 - v0 = r1 + r2 + r3 + r4; and so on down to r1, r2, r3 alone.
-  sub_third(v2, v2, vm1, L);
-  sub_halve(vm1, v1, vm1, L);  // r1 + r3
-  sub_from(v1, L, v0, 2 * k);
-  sub_halve(v2, v2, v1, L);  // r3 + 2 r4
-  sub_n(v1, v1, vm1, L);
-  sub_from(v1, L, vinf, 2 * s);             // r2
-  sub_shifted_from(v2, L, vinf, 2 * s, 1);  // r3
-  sub_n(vm1, vm1, v2, L);                   // r1
-  const limb_t* r1 = vm1;
-  const limb_t* r2 = v1;
-  const limb_t* r3 = v2;
+}  // namespace
 
-  // r = v0 + r1 X + r2 X^2 + r3 X^3 + vinf X^4; the coefficients are now
-  // non-negative and their sum is the product, below B^(2n). r2 fills the
-  // gap between v0 and vinf and reaches two limbs into vinf; r1 and r3
-  // are added over the joins.
-  const std::size_t rn = 2 * n;
-  copy(r + 2 * k, r2, 2 * k);
-  add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
-  add_into(r + k, rn - k, r1, L);
-  add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
+void toom3_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+  toom3<false>(r, a, b, n, work);
+}
+
+void toom3_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work) {
+  toom3<true>(r, a, a, n, work);
 }
 
 }  // namespace limb::detail

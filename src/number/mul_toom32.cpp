@@ -26,23 +26,6 @@ std::size_t toom32_piece(std::size_t an, std::size_t bn) {
   return std::max((an + 2) / 3, (bn + 1) / 2);
 }
 
-// e = b0 + b1 and d = |b0 - b1|, both k + 1 limbs (d's top limb zero);
-// returns 1 if b0 - b1 is negative. b1 has t <= k limbs.
-int evaluate_pm1_two(limb_t* e, limb_t* d, const limb_t* b, std::size_t k, std::size_t t) {
-  copy(e, b, k);
-  e[k] = 0;
-  add_into(e, k + 1, b + k, t);
-  d[k] = 0;
-  if (normalized(b + t, k - t) == 0 && cmp(b, b + k, t) < 0) {
-    sub_n(d, b + k, b, t);
-    zero(d + t, k - t);  // b0's limbs above t are zero
-    return 1;
-  }
-  copy(d, b, k);
-  sub_from(d, k, b + k, t);
-  return 0;
-}
-
 }  // namespace
 
 bool toom32_fits(std::size_t an, std::size_t bn) {

@@ -93,9 +93,18 @@ std::size_t toom4_mul_n_work_size(std::size_t n) {
                    toom4_mul_n_work_size(n - 3 * k)});
 }
 
-void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+namespace {
+
+// b is not read when squaring (kSquare): then every point product is a
+// square, b's evaluations are a's and no point value is negative.
+template <bool kSquare>
+void toom4(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
   if (n < kToom4Threshold) {
-    toom3_mul_n(r, a, b, n, work);
+    if constexpr (kSquare) {
+      toom3_sqr_n(r, a, n, work);
+    } else {
+      toom3_mul_n(r, a, b, n, work);
+    }
     return;
   }
   const std::size_t k = (n + 3) / 4, s = n - 3 * k, m = k + 1, L = 2 * k + 2, rn = 2 * n;
@@ -116,18 +125,27 @@ void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   limb_t* hb = work.take(m);
   limb_t* t = work.take(m);
 
-  const int signs =
-      evaluate(ea1, da1, ea2, da2, ha, t, a, k, s) ^ evaluate(eb1, db1, eb2, db2, hb, t, b, k, s);
-  toom4_mul_n(v1, ea1, eb1, m, work);
-  toom4_mul_n(vm1, da1, db1, m, work);
-  toom4_mul_n(v2, ea2, eb2, m, work);
-  toom4_mul_n(vm2, da2, db2, m, work);
-  toom4_mul_n(vh, ha, hb, m, work);
+  int signs = evaluate(ea1, da1, ea2, da2, ha, t, a, k, s);
+  if constexpr (kSquare) {
+    signs = 0;
+    eb1 = ea1;
+    db1 = da1;
+    eb2 = ea2;
+    db2 = da2;
+    hb = ha;
+  } else {
+    signs ^= evaluate(eb1, db1, eb2, db2, hb, t, b, k, s);
+  }
+  toom4<kSquare>(v1, ea1, eb1, m, work);
+  toom4<kSquare>(vm1, da1, db1, m, work);
+  toom4<kSquare>(v2, ea2, eb2, m, work);
+  toom4<kSquare>(vm2, da2, db2, m, work);
+  toom4<kSquare>(vh, ha, hb, m, work);
   // v0 and vinf go straight to their places in r.
   const limb_t* v0 = r;
   const limb_t* vinf = r + 6 * k;
-  toom4_mul_n(r, a, b, k, work);
-  toom4_mul_n(r + 6 * k, a + 3 * k, b + 3 * k, s, work);
+  toom4<kSquare>(r, a, b, k, work);
+  toom4<kSquare>(r + 6 * k, a + 3 * k, b + 3 * k, s, work);
 
   limb_t *even1, *odd1, *even2, *odd2;
   split_parts(v1, vm1, L, signs & 1, &even1, &odd1);
@@ -179,6 +197,16 @@ void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scr
   add_into(r + k, rn - k, r1, L);
   add_into(r + 3 * k, rn - 3 * k, r3, L);
   add_into(r + 5 * k, rn - 5 * k, r5, std::min(L, rn - 5 * k));
+}
+
+}  // namespace
+
+void toom4_mul_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch work) {
+  toom4<false>(r, a, b, n, work);
+}
+
+void toom4_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work) {
+  toom4<true>(r, a, a, n, work);
 }
 
 }  // namespace limb::detail
