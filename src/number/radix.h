@@ -150,6 +150,8 @@ std::size_t to_decimal_work_size(std::size_t xn);
 void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scratch work,
                   std::size_t held = 0, limb_t* top = nullptr);
 std::size_t from_decimal_work_size(std::size_t n, std::size_t len);
+// Whether from_decimal may be given `top` for these digits: a run that
+// fits one segment, whose last join writes the result where it goes.
 bool from_decimal_splits(std::size_t n, std::size_t len);
 
 }  // namespace limb
