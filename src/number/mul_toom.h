@@ -1,6 +1,6 @@
 // Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom4.cpp,
 // mul_toom32.cpp, mul_toom42.cpp): the evaluations at 1 and -1 of a
-// number split in three or two, the interpolation of Toom-3 and Toom-4x2,
+// number split in four, three or two, the interpolation of Toom-3 and Toom-4x2,
 // and the passes of the interpolations, which work on values in two's
 // complement over a few limbs more than their size (additions and
 // subtractions wrap; the exact divisions by powers of 2, by 3 and by 15
@@ -103,6 +103,32 @@ inline void add_into(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) 
 }
 inline void sub_from(limb_t* r, std::size_t n, const limb_t* x, std::size_t xn) {
   borrow_from(r + xn, n - xn, sub_n(r, r, x, xn));
+}
+
+// Sets d = |x - y| for x, y of m limbs; returns 1 if x < y.
+inline int abs_diff_n(limb_t* d, const limb_t* x, const limb_t* y, std::size_t m) {
+  if (cmp(x, y, m) < 0) {
+    sub_n(d, y, x, m);
+    return 1;
+  }
+  sub_n(d, x, y, m);
+  return 0;
+}
+
+// e = a(1) and d = |a(-1)| (k + 1 limbs each) for a in four pieces of k
+// limbs, the top one of s, from its even part a0 + a2, left in `even`,
+// and its odd part a1 + a3, left in `odd` (k + 1 limbs each); returns 1
+// if a(-1) is negative.
+inline int evaluate_pm1_four(limb_t* e, limb_t* d, limb_t* even, limb_t* odd, const limb_t* a,
+                             std::size_t k, std::size_t s) {
+  const std::size_t m = k + 1;
+  even[k] = add_n(even, a, a + 2 * k, k);
+  copy(odd, a + k, k);
+  odd[k] = 0;
+  add_into(odd, m, a + 3 * k, s);
+  const int negative = abs_diff_n(d, even, odd, m);
+  add_n(e, even, odd, m);
+  return negative;
 }
 
 // The sums a0 + a1 + a2 into e, |a0 - a1 + a2| into d (both k + 1 limbs)

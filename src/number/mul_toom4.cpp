@@ -22,16 +22,6 @@ namespace {
 
 using namespace toom;
 
-// Sets d = |x - y| for x, y of m limbs; returns 1 if x < y.
-int abs_diff_n(limb_t* d, const limb_t* x, const limb_t* y, std::size_t m) {
-  if (cmp(x, y, m) < 0) {
-    sub_n(d, y, x, m);
-    return 1;
-  }
-  sub_n(d, x, y, m);
-  return 0;
-}
-
 // The evaluations of a (pieces of k limbs, the top one of s) into buffers of
 // m = k + 1 limbs: e1 = a(1), d1 = |a(-1)|, e2 = a(2), d2 = |a(-2)|,
 // h = 8 a(1/2); t is scratch of m limbs. Returns the signs of a(-1) (bit 0)
@@ -43,13 +33,8 @@ int evaluate(limb_t* e1, limb_t* d1, limb_t* e2, limb_t* d2, limb_t* h, limb_t* 
   const limb_t* a1 = a + k;
   const limb_t* a2 = a + 2 * k;
   const limb_t* a3 = a + 3 * k;
-  // a(+-1) = (a0 + a2) +- (a1 + a3).
-  e2[k] = add_n(e2, a0, a2, k);  // even part, in e2 for now
-  copy(t, a1, k);
-  t[k] = 0;
-  add_into(t, m, a3, s);  // odd part
-  int signs = abs_diff_n(d1, e2, t, m);
-  add_n(e1, e2, t, m);
+  // a(+-1) = (a0 + a2) +- (a1 + a3), the parts in e2 and t for now.
+  int signs = evaluate_pm1_four(e1, d1, e2, t, a, k, s);
   // a(+-2) = (a0 + 4 a2) +- 2 (a1 + 4 a3).
   e2[k] = shift_left(e2, a2, k, 2);
   add_into(e2, m, a0, k);

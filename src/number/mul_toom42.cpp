@@ -29,19 +29,8 @@ std::size_t toom42_piece(std::size_t an, std::size_t bn) {
 int evaluate_four(limb_t* e1, limb_t* d1, limb_t* e2, limb_t* t, const limb_t* a, std::size_t k,
                   std::size_t s) {
   const std::size_t m = k + 1;
-  // a(+-1) = (a0 + a2) +- (a1 + a3).
-  e2[k] = add_n(e2, a, a + 2 * k, k);  // the even part, in e2 for now
-  copy(t, a + k, k);
-  t[k] = 0;
-  add_into(t, m, a + 3 * k, s);  // the odd part
-  int negative = 0;
-  if (cmp(e2, t, m) < 0) {
-    sub_n(d1, t, e2, m);
-    negative = 1;
-  } else {
-    sub_n(d1, e2, t, m);
-  }
-  add_n(e1, e2, t, m);
+  // a(+-1) = (a0 + a2) +- (a1 + a3), the parts in e2 and t for now.
+  const int negative = evaluate_pm1_four(e1, d1, e2, t, a, k, s);
   // a(2) = ((2 a3 + a2) 2 + a1) 2 + a0, below 15 B^k.
   copy(e2, a + 3 * k, s);
   zero(e2 + s, m - s);
