@@ -121,4 +121,48 @@ void check_chains(std::uint64_t seed) {
 TEST(CarryChain, FlagCarryMatchesOracle) { check_chains<limb::chain::kFlagCarry>(21); }
 TEST(CarryChain, PortableMatchesOracle) { check_chains<false>(22); }
 
+// A partial word of 0..7 bytes added or subtracted in place, at every byte
+// offset, with the bytes around it left alone; the oracle is the sum in a
+// 64-bit word, where 8 * bytes bits cannot overflow.
+template <bool kFlag>
+void check_parts(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (std::size_t bytes = 0; bytes < 8; ++bytes) {
+    const std::uint64_t mask = (std::uint64_t{1} << (8 * bytes)) - 1;
+    for (int round = 0; round < 64; ++round) {
+      // All ones, zero, and random values, so both carry and borrow ripple
+      // through every piece.
+      const std::uint64_t picks[] = {mask, 0, rng() & mask, 1 & mask};
+      const std::uint64_t a = picks[round % 4], b = picks[round / 4 % 4];
+      for (bool sub : {false, true}) {
+        for (unsigned char c : {0, 1}) {
+          const std::size_t off = rng() % 8;
+          std::vector<std::uint8_t> d(16, 0xA5), s(16, 0x5A);
+          std::memcpy(d.data() + off, &a, bytes);
+          std::memcpy(s.data() + off, &b, bytes);
+          const unsigned char out =
+              sub ? limb::chain::carry_part<true, kFlag>(d.data() + off, s.data() + off, bytes, c)
+                  : limb::chain::carry_part<false, kFlag>(d.data() + off, s.data() + off, bytes, c);
+          const std::uint64_t full = sub ? a - b - c : a + b + c;
+          std::uint64_t got = 0;
+          std::memcpy(&got, d.data() + off, bytes);
+          ASSERT_EQ(got, full & mask) << bytes << " bytes, sub " << sub << " c " << int(c);
+          ASSERT_EQ(out, sub ? (full >> 63) : (full >> (8 * bytes) & 1))
+              << bytes << " bytes, sub " << sub << " c " << int(c) << " a " << a << " b " << b;
+          for (std::size_t i = 0; i < d.size(); ++i) {
+            if (i < off || i >= off + bytes) {
+              ASSERT_EQ(d[i], 0xA5) << "byte " << i;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CarryChain, PartialWordsMatchOracle) {
+  check_parts<limb::chain::kFlagCarry>(23);
+  check_parts<false>(24);
+}
+
 }  // namespace

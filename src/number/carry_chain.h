@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
@@ -231,6 +232,62 @@ inline unsigned char carry_fixed(void* r, const void* a, const void* b, unsigned
              : adc<kFlag>(c, load(ap + 8 * i), load(bp + 8 * i), &s);
     store(rp + 8 * i, s);
   }
+  return c;
+}
+
+// One piece of kBytes (4, 2 or 1) of a partial top word: d = d + s + c or
+// d - s - c where d lies, returning the carry or borrow out. The
+// instruction that adds into memory matters: a number stored in 1- and
+// 2-byte pieces and loaded again by the next call reaches that load far
+// later than a whole word does, while a read-modify-write of memory chains
+// from call to call as quickly as whole words.
+template <bool kSub, std::size_t kBytes, bool kFlag>
+inline unsigned char carry_piece(std::uint8_t* d, const std::uint8_t* s, unsigned char c) {
+  using T = std::conditional_t<kBytes == 4, std::uint32_t,
+                               std::conditional_t<kBytes == 2, std::uint16_t, std::uint8_t>>;
+  static_assert(sizeof(T) == kBytes);
+  T y;
+  std::memcpy(&y, s, kBytes);
+#ifdef FWCALC_HAVE_CHAIN_ASM
+  if constexpr (kFlag) {
+    // As an array of bytes the operand tells the compiler exactly which
+    // bytes change, whatever d's alignment.
+    auto& mem = *reinterpret_cast<std::uint8_t(*)[kBytes]>(d);
+    if constexpr (kSub) {
+      asm("add $255, %b[c]\n\tsbb %[y], %[d]\n\tsetc %b[c]"
+          : [d] "+m"(mem), [c] "+q"(c)
+          : [y] "r"(y)
+          : "cc");
+    } else {
+      asm("add $255, %b[c]\n\tadc %[y], %[d]\n\tsetc %b[c]"
+          : [d] "+m"(mem), [c] "+q"(c)
+          : [y] "r"(y)
+          : "cc");
+    }
+    return c;
+  }
+#endif
+  T x;
+  std::memcpy(&x, d, kBytes);
+  const word_t r = kSub ? word_t{x} - (word_t{y} + c) : word_t{x} + (word_t{y} + c);
+  const auto out = static_cast<T>(r);
+  std::memcpy(d, &out, kBytes);
+  // A difference below zero wraps, setting the top bit of the word.
+  return static_cast<unsigned char>(kSub ? r >> 63 : r >> (8 * kBytes));
+}
+
+// d = d + s + c (kSub false) or d - s - c (kSub true) over `bytes` < 8
+// bytes, a number narrower than a word or the partial top word of one;
+// returns the carry or borrow out. Not a byte beyond them is read or
+// written: they go in pieces of 4, 2 and 1 bytes, lowest first, chosen by
+// the bits of `bytes`, which costs less than a jump to code for each size.
+template <bool kSub, bool kFlag = kFlagCarry>
+inline unsigned char carry_part(void* dst, const void* src, std::size_t bytes, unsigned char c) {
+  auto* d = static_cast<std::uint8_t*>(dst);
+  auto* s = static_cast<const std::uint8_t*>(src);
+  if (bytes & 4) c = carry_piece<kSub, 4, kFlag>(d, s, c);
+  if (bytes & 2) c = carry_piece<kSub, 2, kFlag>(d + (bytes & 4), s + (bytes & 4), c);
+  if (bytes & 1) c = carry_piece<kSub, 1, kFlag>(d + (bytes & 6), s + (bytes & 6), c);
   return c;
 }
 

@@ -290,42 +290,15 @@ void divmod_limbs(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb::store_low(remainder, w, x, yn);
 }
 
-// One piece of kBytes (4, 2 or 1) of a partial top word: d = d + s + c or
-// d - s - c, returning the carry or borrow out. The pieces are added on
-// their own rather than gathered into a word, so that each byte a call
-// stores goes back into the same piece at the next call, with no shifts
-// between its load and its store.
-template <bool kSub, std::size_t kBytes>
-unsigned carry_piece(std::uint8_t* d, const std::uint8_t* s, unsigned c) {
-  using T = std::conditional_t<kBytes == 4, std::uint32_t,
-                               std::conditional_t<kBytes == 2, std::uint16_t, std::uint8_t>>;
-  static_assert(sizeof(T) == kBytes);
-  T x, y;
-  std::memcpy(&x, d, kBytes);
-  std::memcpy(&y, s, kBytes);
-  // The carry joins the source first: the stored byte's own chain, from its
-  // load to its store, is then one step.
-  const limb_t r = kSub ? limb_t{x} - (limb_t{y} + c) : limb_t{x} + (limb_t{y} + c);
-  const auto out = static_cast<T>(r);
-  std::memcpy(d, &out, kBytes);
-  // A difference below zero wraps, setting the top bit of the word.
-  return static_cast<unsigned>(kSub ? r >> 63 : r >> (8 * kBytes));
-}
-
 // num_add (kSub false) and num_sub (kSub true) at one width of up to 64
 // bytes, known at compile time: the whole words in one chain of the carry
 // flag, then the partial top word in pieces of 4, 2 and 1 bytes.
 template <bool kSub, std::size_t kWidth>
 int carry_width(std::uint8_t* dst, const std::uint8_t* src, unsigned char carry) {
   constexpr std::size_t full = kWidth / 8, part = kWidth % 8;
-  unsigned c = carry;
+  unsigned char c = carry;
   if constexpr (full > 0) c = limb::chain::carry_fixed<kSub, full>(dst, dst, src, carry);
-  std::uint8_t* d = dst + 8 * full;
-  const std::uint8_t* s = src + 8 * full;
-  if constexpr ((part & 4) != 0) c = carry_piece<kSub, 4>(d, s, c);
-  if constexpr ((part & 2) != 0) c = carry_piece<kSub, 2>(d + (part & 4), s + (part & 4), c);
-  if constexpr ((part & 1) != 0) c = carry_piece<kSub, 1>(d + (part & 6), s + (part & 6), c);
-  return static_cast<int>(c);
+  return limb::chain::carry_part<kSub>(dst + 8 * full, src + 8 * full, part, c);
 }
 
 constexpr std::size_t kSmallCarryWidth = 64;
@@ -340,17 +313,6 @@ constexpr std::array<CarryFn, sizeof...(I)> carry_table(std::index_sequence<I...
 }
 constexpr auto kAddSmall = carry_table<false>(std::make_index_sequence<kSmallCarryWidth>());
 constexpr auto kSubSmall = carry_table<true>(std::make_index_sequence<kSmallCarryWidth>());
-
-// num_add and num_sub below 8 bytes, or the partial top word of `w` % 8
-// bytes at dst and src: the pieces of carry_width, chosen by the bits of w,
-// which cost less than the indirect jump to it.
-template <bool kSub>
-inline int carry_below_word(std::uint8_t* dst, const std::uint8_t* src, std::size_t w, unsigned c) {
-  if (w & 4) c = carry_piece<kSub, 4>(dst, src, c);
-  if (w & 2) c = carry_piece<kSub, 2>(dst + (w & 4), src + (w & 4), c);
-  if (w & 1) c = carry_piece<kSub, 1>(dst + (w & 6), src + (w & 6), c);
-  return static_cast<int>(c);
-}
 
 // num_add and num_sub beyond kSmallCarryWidth bytes, out of line so that the
 // small widths pay for none of their registers: blocks of four words, the
@@ -376,7 +338,7 @@ template <bool kSub>
     default:
       break;
   }
-  return carry_below_word<kSub>(dst + 8 * words, src + 8 * words, w % 8, c);
+  return limb::chain::carry_part<kSub>(dst + 8 * words, src + 8 * words, w % 8, c);
 }
 
 }  // namespace
@@ -384,7 +346,7 @@ template <bool kSub>
 int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
   const std::size_t w = static_cast<std::size_t>(width);
   const auto c = static_cast<unsigned char>(carry_in);
-  if (w < 8) return carry_below_word<false>(dst, src, w, c);
+  if (w < 8) return limb::chain::carry_part<false>(dst, src, w, c);
   if (w <= kSmallCarryWidth) return kAddSmall[w - 1](dst, src, c);
   if (w <= 2 * kSmallCarryWidth) {
     // The low 64 bytes in one straight chain, the rest as a small width.
@@ -396,7 +358,7 @@ int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int 
 
 int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
-  if (w < 8) return carry_below_word<true>(dst, src, w, 0);
+  if (w < 8) return limb::chain::carry_part<true>(dst, src, w, 0);
   if (w <= kSmallCarryWidth) return kSubSmall[w - 1](dst, src, 0);
   if (w <= 2 * kSmallCarryWidth) {
     const unsigned char low = limb::chain::carry_fixed<true, 8>(dst, dst, src, 0);
