@@ -17,6 +17,7 @@
 #include "number/div_schoolbook.h"
 #include "number/divide.h"
 #include "number/limbs.h"
+#include "number/mul_adx.h"
 #include "number/mul_internal.h"
 #include "number/ntt_vector.h"
 #include "number/num.h"
@@ -130,6 +131,68 @@ TEST(Mul, BasecaseRowsMatchOracle) {
           });
           ASSERT_EQ(got, std::vector<limb_t>(want.begin(), want.begin() + n))
               << an << " x " << bn << " to " << n << " portable " << portable;
+        }
+      }
+    }
+  }
+}
+
+// The rows with the carry-chain instructions, where the build has them
+// (only called where adx_available()).
+limb_t row_mul_1_fast(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  return mul_1_adx(r, a, n, b);
+#else
+  return limb::mul_1(r, a, n, b);
+#endif
+}
+limb_t row_addmul_1_fast(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  return addmul_1_adx(r, a, n, b);
+#else
+  return limb::addmul_1(r, a, n, b);
+#endif
+}
+
+TEST(Mul, RowKernelsMatchOracle) {
+  // The single rows of the schoolbook products, r = a * b and r += a * b,
+  // with the carry-chain instructions where this processor has them and in
+  // portable C, against GMP's rows: every length to 40 (each way into the
+  // kernels' blocks of four, from each remainder) and a few longer, every
+  // operand shape, multipliers at the edges; guards on both sides of r.
+  std::mt19937_64 rng(19);
+  const limb_t multipliers[] = {0, 1, 2, ~limb_t{0}, limb_t{1} << 63, 0x00000000FFFFFFFFull, 0};
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {63, 64, 65, 66, 131}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      const auto a = shaped_limbs(rng, n, shape);
+      const auto r0 = shaped_limbs(rng, n, (shape + 1 + rng() % 8) % kShapes);
+      for (limb_t b : multipliers) {
+        if (b == 0) b = rng();  // the last entry: a random one
+        std::vector<limb_t> want_mul(n), want_add = r0;
+        const limb_t want_hi = mpn_mul_1(want_mul.data(), a.data(), static_cast<mp_size_t>(n), b);
+        const limb_t want_carry =
+            mpn_addmul_1(want_add.data(), a.data(), static_cast<mp_size_t>(n), b);
+        for (bool portable : {false, true}) {
+          if (!portable && !adx_available()) continue;
+          limb_t hi = 0, carry = 0;
+          auto got_mul = guarded(n, 0, [&](limb_t* r, limb::Scratch) {
+            hi = portable ? limb::mul_1(r, a.data(), n, b) : row_mul_1_fast(r, a.data(), n, b);
+          });
+          auto got_add = guarded(n, 0, [&](limb_t* r, limb::Scratch) {
+            std::copy(r0.begin(), r0.end(), r);
+            carry =
+                portable ? limb::addmul_1(r, a.data(), n, b) : row_addmul_1_fast(r, a.data(), n, b);
+          });
+          ASSERT_EQ(got_mul, want_mul)
+              << "mul_1 " << n << " shape " << shape << " b " << b << " portable " << portable;
+          ASSERT_EQ(hi, want_hi) << "mul_1 " << n << " shape " << shape << " portable " << portable;
+          ASSERT_EQ(got_add, want_add)
+              << "addmul_1 " << n << " shape " << shape << " b " << b << " portable " << portable;
+          ASSERT_EQ(carry, want_carry)
+              << "addmul_1 " << n << " shape " << shape << " portable " << portable;
         }
       }
     }
