@@ -231,9 +231,13 @@ TEST(Mul, WrappedProductMatchesOracle) {
 
 TEST(Mul, SubmulRowsMatchOracle) {
   // The row that schoolbook division subtracts, both ways, against the
-  // oracle's integers, at lengths around the kernel's four-limb steps.
+  // oracle's integers, at every length to 40 (each way into the kernel's
+  // blocks of four) and a few longer.
   std::mt19937_64 rng(17);
-  for (std::size_t n : {1, 3, 4, 5, 8, 11, 64, 67}) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {64, 67}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
     for (int shape = 0; shape < kShapes; ++shape) {
       const auto r0 = shaped_limbs(rng, n, shape), a = shaped_limbs(rng, n, shape / 2 + rng() % 5);
       const limb_t b = shape % 3 == 0 ? ~limb_t{0} : rng();

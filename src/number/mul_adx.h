@@ -37,8 +37,9 @@ inline bool adx_available() { return kAdxAvailable; }
 // through from the first limb to the last (a prefix in C cost the short
 // rows of the joins and the small divisions a tenth of their time).
 
-// The rows of addmul_1_adx and mul_1_adx, `sum` what their limbs add of
-// r: the overflow chain's addition of r's limb, or nothing. Both chains
+// The rows of addmul_1_adx, mul_1_adx and submul_1_adx, `sum` what their
+// limbs do with r's: the overflow chain's addition of it (of its
+// complement), or nothing. Both chains
 // run through blocks of four limbs. n % 4 of 2 or 3 enters the first block
 // in its middle (the pointers moved back by the limbs it skips), so those
 // rows cost what their limbs cost, where a loop of single limbs before the
@@ -66,8 +67,10 @@ inline bool adx_available() { return kAdxAvailable; }
   "mov %[lo0], (%[r])\n\t"                      \
   "lea 8(%[a]), %[a]\n\t"                       \
   "lea 8(%[r]), %[r]\n\t"                       \
-  "jrcxz 2f\n\t"                                \
+  "jrcxz 19f\n\t" /* 2 is too far */            \
   "jmp 20f\n"                                   \
+  "19:\n\t"                                     \
+  "jmp 2f\n"                                    \
   "10:\n\t"                                     \
   "xor %k[lo0], %k[lo0]\n"                      \
   "20:\n\t"                                     \
@@ -132,82 +135,34 @@ inline limb_t mul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return carry;
 }
 
-#undef FWCALC_ROW
-
 // r[0..n) -= a[0..n) * b; returns the limb borrowed out of r[n-1]. n >= 1.
 // Only where adx_available(). Computed as the complement of ~r + a * b,
 // whose top limb is the borrow, so that both chains stay additions (not
 // leaves the flags alone).
 inline limb_t submul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  std::ptrdiff_t count = -static_cast<std::ptrdiff_t>(n % 4);
-  const std::ptrdiff_t blocks = -static_cast<std::ptrdiff_t>(n / 4);
-  limb_t borrow = 0, lo0, hi0, lo1, t;
-  asm("xor %k[c], %k[c]\n\t"
-      "jrcxz 3f\n"
-      "1:\n\t"
-      "mulx (%[a]), %[lo0], %[hi0]\n\t"
-      "mov (%[r]), %[t]\n\t"
-      "not %[t]\n\t"
-      "adcx %[c], %[lo0]\n\t"
-      "adox %[t], %[lo0]\n\t"
-      "not %[lo0]\n\t"
-      "mov %[lo0], (%[r])\n\t"
-      "mov %[hi0], %[c]\n\t"
-      "lea 8(%[a]), %[a]\n\t"
-      "lea 8(%[r]), %[r]\n\t"
-      "lea 1(%[n]), %[n]\n\t"
-      "jrcxz 3f\n\t"
-      "jmp 1b\n"
-      "3:\n\t"
-      "mov %[blocks], %[n]\n\t"
-      "jrcxz 5f\n\t"  // past the blocks, further than jrcxz reaches
-      "jmp 4f\n"
-      "5:\n\t"
-      "jmp 2f\n"
-      "4:\n\t"
-      "mulx (%[a]), %[lo0], %[hi0]\n\t"
-      "mov (%[r]), %[t]\n\t"
-      "not %[t]\n\t"
-      "adcx %[c], %[lo0]\n\t"
-      "adox %[t], %[lo0]\n\t"
-      "not %[lo0]\n\t"
-      "mov %[lo0], (%[r])\n\t"
-      "mulx 8(%[a]), %[lo1], %[c]\n\t"
-      "mov 8(%[r]), %[t]\n\t"
-      "not %[t]\n\t"
-      "adcx %[hi0], %[lo1]\n\t"
-      "adox %[t], %[lo1]\n\t"
-      "not %[lo1]\n\t"
-      "mov %[lo1], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[lo0], %[hi0]\n\t"
-      "mov 16(%[r]), %[t]\n\t"
-      "not %[t]\n\t"
-      "adcx %[c], %[lo0]\n\t"
-      "adox %[t], %[lo0]\n\t"
-      "not %[lo0]\n\t"
-      "mov %[lo0], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[lo1], %[c]\n\t"
-      "mov 24(%[r]), %[t]\n\t"
-      "not %[t]\n\t"
-      "adcx %[hi0], %[lo1]\n\t"
-      "adox %[t], %[lo1]\n\t"
-      "not %[lo1]\n\t"
-      "mov %[lo1], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea 1(%[n]), %[n]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 4b\n"
-      "2:\n\t"
+  std::ptrdiff_t count = -row_blocks(n);
+  limb_t borrow = 0, lo0, hi0 = 0, lo1, t;
+#define FWCALC_SUB_FROM(off, lo) \
+  "mov " off                     \
+  "(%[r]), %[t]\n\t"             \
+  "not %[t]\n\t"                 \
+  "adox %[t], %[" lo             \
+  "]\n\t"                        \
+  "not %[" lo "]\n\t"
+  asm(FWCALC_ROW(FWCALC_SUB_FROM("", "lo0"), FWCALC_SUB_FROM("8", "lo1"),
+                 FWCALC_SUB_FROM("16", "lo0"), FWCALC_SUB_FROM("24", "lo1"))
       "mov $0, %k[t]\n\t"
       "adcx %[t], %[c]\n\t"
       "adox %[t], %[c]"
       : [r] "+r"(r), [a] "+r"(a), [n] "+c"(count), [c] "+r"(borrow), [lo0] "=&r"(lo0),
-        [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [t] "=&r"(t)
-      : "d"(b), [blocks] "r"(blocks)
+        [hi0] "+r"(hi0), [lo1] "=&r"(lo1), [t] "=&r"(t)
+      : "d"(b), [rem] "r"(n % 4)
       : "cc", "memory");
+#undef FWCALC_SUB_FROM
   return borrow;
 }
+
+#undef FWCALC_ROW
 
 #else
 inline bool adx_available() { return false; }
