@@ -161,7 +161,23 @@ TEST(Mul, RowKernelsMatchOracle) {
   // kernels' blocks of four, from each remainder) and a few longer, every
   // operand shape, multipliers at the edges; guards on both sides of r.
   std::mt19937_64 rng(19);
+  // The last multiplier is drawn anew for each operand.
   const limb_t multipliers[] = {0, 1, 2, ~limb_t{0}, limb_t{1} << 63, 0x00000000FFFFFFFFull, 0};
+  constexpr std::size_t kMultipliers = sizeof multipliers / sizeof multipliers[0];
+  // r0 + a * b (r0 empty for the plain product) as n + 1 limbs.
+  auto oracle_row = [](const std::vector<limb_t>& r0, const std::vector<limb_t>& a, limb_t b) {
+    Z zr, za, zb, zt;
+    mpz_import(zr.v, r0.size(), -1, 8, 0, 0, r0.data());
+    mpz_import(za.v, a.size(), -1, 8, 0, 0, a.data());
+    mpz_import(zb.v, 1, -1, 8, 0, 0, &b);
+    mpz_mul(zt.v, za.v, zb.v);
+    mpz_add(zt.v, zt.v, zr.v);
+    std::vector<limb_t> out(a.size() + 2, 0);
+    std::size_t count = 0;
+    mpz_export(out.data(), &count, -1, 8, 0, 0, zt.v);
+    out.resize(a.size() + 1);
+    return out;
+  };
   std::vector<std::size_t> lengths;
   for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
   for (std::size_t n : {63, 64, 65, 66, 131}) lengths.push_back(n);
@@ -169,12 +185,12 @@ TEST(Mul, RowKernelsMatchOracle) {
     for (int shape = 0; shape < kShapes; ++shape) {
       const auto a = shaped_limbs(rng, n, shape);
       const auto r0 = shaped_limbs(rng, n, (shape + 1 + rng() % 8) % kShapes);
-      for (limb_t b : multipliers) {
-        if (b == 0) b = rng();  // the last entry: a random one
-        std::vector<limb_t> want_mul(n), want_add = r0;
-        const limb_t want_hi = mpn_mul_1(want_mul.data(), a.data(), static_cast<mp_size_t>(n), b);
-        const limb_t want_carry =
-            mpn_addmul_1(want_add.data(), a.data(), static_cast<mp_size_t>(n), b);
+      for (std::size_t k = 0; k < kMultipliers; ++k) {
+        const limb_t b = k + 1 == kMultipliers ? rng() : multipliers[k];
+        auto want_mul = oracle_row({}, a, b), want_add = oracle_row(r0, a, b);
+        const limb_t want_hi = want_mul[n], want_carry = want_add[n];
+        want_mul.resize(n);
+        want_add.resize(n);
         for (bool portable : {false, true}) {
           if (!portable && !adx_available()) continue;
           limb_t hi = 0, carry = 0;
