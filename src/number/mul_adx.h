@@ -38,15 +38,15 @@ inline bool adx_available() { return kAdxAvailable; }
 // rows of the joins and the small divisions a tenth of their time).
 
 // The rows of addmul_1_adx, mul_1_adx and submul_1_adx: `start` sets the
-// flags at the start (each entry begins with it), and `sum` is what a
-// limb of the product does with r's: the overflow chain's addition, or
-// nothing. Both chains
-// run through blocks of four limbs. n % 4 of 2 or 3 enters the first block
-// in its middle (the pointers moved back by the limbs it skips), so those
-// rows cost what their limbs cost, where a loop of single limbs before the
-// blocks took a twentieth longer at 11, 15 or 19 limbs; n % 4 of 1 takes
-// its limb before the blocks (the caller counts the blocks accordingly:
-// row_blocks). Expects the carry register and hi0 zero.
+// flags (each entry begins with it), and `sum` is what a limb of the
+// product does with r's: the overflow chain's addition, or nothing. Both
+// chains run through blocks of four limbs. n % 4 of 2 or 3 enters the
+// first block in its middle (the pointers moved back by the limbs it
+// skips), so those rows cost what their limbs cost, where a loop of single
+// limbs before the blocks took a twentieth longer at 11, 15 or 19 limbs;
+// n % 4 of 1 takes its limb before the blocks (the caller counts the
+// blocks accordingly: row_blocks). Expects the carry register and hi0
+// zero.
 #define FWCALC_ROW(start, sum0, sum1, sum2, sum3)      \
   "cmp $1, %[rem]\n\t"                                 \
   "jb 10f\n\t"                                         \
@@ -140,10 +140,11 @@ inline limb_t mul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
 inline limb_t submul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   std::ptrdiff_t count = -row_blocks(n);
   limb_t borrow = 0, lo0, hi0 = 0, lo1, t;
+  // clang-format off
 #define FWCALC_SUB_FROM(off, lo) \
-  "not %[" lo                    \
-  "]\n\t"                        \
+  "not %[" lo "]\n\t"            \
   "adox " off "(%[r]), %[" lo "]\n\t"
+  // clang-format on
   asm(FWCALC_ROW("movabs $0x4000000000000000, %[t]\n\t"
                  "add %[t], %[t]\n\t",  // overflow flag set, carry flag clear
                  FWCALC_SUB_FROM("", "lo0"), FWCALC_SUB_FROM("8", "lo1"),
