@@ -384,20 +384,22 @@ void register_mul_pair(const char* group, std::size_t an, std::size_t bn,
 // 1 of a block and a power of ten without its zero limbs.
 void register_shapes() {
   const std::pair<std::size_t, std::size_t> shapes[] = {
-      {10, 10},   {50, 50},   {200, 100},  {400, 200}, {64, 64},     {96, 96},   {150, 150},
-      {256, 256}, {300, 300}, {500, 500},  {700, 700}, {1000, 1000}, {150, 75},  {300, 150},
-      {500, 250}, {700, 350}, {1000, 500}, {128, 88},  {256, 177},   {512, 354}, {350, 150}};
+      {10, 10},    {50, 50},     {200, 100}, {400, 200}, {64, 64},   {96, 96},
+      {100, 100},  {150, 150},   {200, 200}, {256, 256}, {300, 300}, {500, 500},
+      {700, 700},  {1000, 1000}, {150, 75},  {300, 150}, {500, 250}, {700, 350},
+      {1000, 500}, {128, 88},    {256, 177}, {512, 354}, {350, 150}};
   for (auto [an, bn] : shapes) register_mul_pair("shape", an, bn, benchmark::kMicrosecond);
 }
 
 // limb::mul beside mpn_mul at the schoolbook sizes the joins of short
-// decimal runs and the small divisions make (--benchmark_filter=rows), and
+// decimal runs and the small divisions make, and Karatsuba's leaves (every
+// remainder of four: the row kernels' blocks) (--benchmark_filter=rows), and
 // squares (a times the same buffer) beside mpn_sqr from 10 limbs up to the
 // transforms (--benchmark_filter=square).
 void register_rows_and_squares() {
-  const std::pair<std::size_t, std::size_t> rows[] = {{2, 2},   {3, 3},   {4, 4},   {6, 6},
-                                                      {8, 8},   {12, 12}, {16, 16}, {20, 20},
-                                                      {27, 27}, {16, 5},  {40, 12}, {64, 9}};
+  const std::pair<std::size_t, std::size_t> rows[] = {
+      {2, 2},   {3, 3},   {4, 4},   {6, 6},   {8, 8},  {12, 12}, {16, 16}, {19, 19},
+      {20, 20}, {23, 23}, {24, 24}, {27, 27}, {16, 5}, {45, 17}, {40, 12}, {64, 9}};
   for (auto [an, bn] : rows) register_mul_pair("rows", an, bn, benchmark::kNanosecond);
   for (std::size_t n : {10, 20, 27, 50, 100, 150, 300, 700, 1200}) {
     const auto a = to_limbs(random_bytes(8 * n, 3));

@@ -17,6 +17,7 @@
 #include "number/div_schoolbook.h"
 #include "number/divide.h"
 #include "number/limbs.h"
+#include "number/mul_adx.h"
 #include "number/mul_internal.h"
 #include "number/ntt_vector.h"
 #include "number/num.h"
@@ -136,6 +137,84 @@ TEST(Mul, BasecaseRowsMatchOracle) {
   }
 }
 
+// The rows with the carry-chain instructions, where the build has them
+// (only called where adx_available()).
+limb_t row_mul_1_fast(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  return mul_1_adx(r, a, n, b);
+#else
+  return limb::mul_1(r, a, n, b);
+#endif
+}
+limb_t row_addmul_1_fast(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  return addmul_1_adx(r, a, n, b);
+#else
+  return limb::addmul_1(r, a, n, b);
+#endif
+}
+
+TEST(Mul, RowKernelsMatchOracle) {
+  // The single rows of the schoolbook products, r = a * b and r += a * b,
+  // with the carry-chain instructions where this processor has them and in
+  // portable C, against GMP's rows: every length to 40 (each way into the
+  // kernels' blocks of four, from each remainder) and a few longer, every
+  // operand shape, multipliers at the edges; guards on both sides of r.
+  std::mt19937_64 rng(19);
+  // The last multiplier is drawn anew for each operand.
+  const limb_t multipliers[] = {0, 1, 2, ~limb_t{0}, limb_t{1} << 63, 0x00000000FFFFFFFFull, 0};
+  constexpr std::size_t kMultipliers = sizeof multipliers / sizeof multipliers[0];
+  // r0 + a * b (r0 empty for the plain product) as n + 1 limbs.
+  auto oracle_row = [](const std::vector<limb_t>& r0, const std::vector<limb_t>& a, limb_t b) {
+    Z zr, za, zb, zt;
+    mpz_import(zr.v, r0.size(), -1, 8, 0, 0, r0.data());
+    mpz_import(za.v, a.size(), -1, 8, 0, 0, a.data());
+    mpz_import(zb.v, 1, -1, 8, 0, 0, &b);
+    mpz_mul(zt.v, za.v, zb.v);
+    mpz_add(zt.v, zt.v, zr.v);
+    std::vector<limb_t> out(a.size() + 2, 0);
+    std::size_t count = 0;
+    mpz_export(out.data(), &count, -1, 8, 0, 0, zt.v);
+    out.resize(a.size() + 1);
+    return out;
+  };
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {63, 64, 65, 66, 131}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
+    for (int shape = 0; shape < kShapes; ++shape) {
+      const auto a = shaped_limbs(rng, n, shape);
+      const auto r0 = shaped_limbs(rng, n, (shape + 1 + rng() % 8) % kShapes);
+      for (std::size_t k = 0; k < kMultipliers; ++k) {
+        const limb_t b = k + 1 == kMultipliers ? rng() : multipliers[k];
+        auto want_mul = oracle_row({}, a, b), want_add = oracle_row(r0, a, b);
+        const limb_t want_hi = want_mul[n], want_carry = want_add[n];
+        want_mul.resize(n);
+        want_add.resize(n);
+        for (bool portable : {false, true}) {
+          if (!portable && !adx_available()) continue;
+          limb_t hi = 0, carry = 0;
+          auto got_mul = guarded(n, 0, [&](limb_t* r, limb::Scratch) {
+            hi = portable ? limb::mul_1(r, a.data(), n, b) : row_mul_1_fast(r, a.data(), n, b);
+          });
+          auto got_add = guarded(n, 0, [&](limb_t* r, limb::Scratch) {
+            std::copy(r0.begin(), r0.end(), r);
+            carry =
+                portable ? limb::addmul_1(r, a.data(), n, b) : row_addmul_1_fast(r, a.data(), n, b);
+          });
+          ASSERT_EQ(got_mul, want_mul)
+              << "mul_1 " << n << " shape " << shape << " b " << b << " portable " << portable;
+          ASSERT_EQ(hi, want_hi) << "mul_1 " << n << " shape " << shape << " portable " << portable;
+          ASSERT_EQ(got_add, want_add)
+              << "addmul_1 " << n << " shape " << shape << " b " << b << " portable " << portable;
+          ASSERT_EQ(carry, want_carry)
+              << "addmul_1 " << n << " shape " << shape << " portable " << portable;
+        }
+      }
+    }
+  }
+}
+
 TEST(Mul, WrappedProductMatchesOracle) {
   // a * b mod (B^N - 1) from transforms of N points, the top carry folded
   // back; B^N - 1 itself stands for zero.
@@ -168,9 +247,13 @@ TEST(Mul, WrappedProductMatchesOracle) {
 
 TEST(Mul, SubmulRowsMatchOracle) {
   // The row that schoolbook division subtracts, both ways, against the
-  // oracle's integers, at lengths around the kernel's four-limb steps.
+  // oracle's integers, at every length to 40 (each way into the kernel's
+  // blocks of four) and a few longer.
   std::mt19937_64 rng(17);
-  for (std::size_t n : {1, 3, 4, 5, 8, 11, 64, 67}) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {64, 67}) lengths.push_back(n);
+  for (std::size_t n : lengths) {
     for (int shape = 0; shape < kShapes; ++shape) {
       const auto r0 = shaped_limbs(rng, n, shape), a = shaped_limbs(rng, n, shape / 2 + rng() % 5);
       const limb_t b = shape % 3 == 0 ? ~limb_t{0} : rng();

@@ -32,20 +32,24 @@ inline void addmul_2(limb_t* r, const limb_t* a, std::size_t n, limb_t b0, limb_
 }
 
 #ifdef FWCALC_HAVE_ADX_ROWS
-// Rows shorter than one block of the kernel are quicker in C.
+// Rows shorter than one block of the kernels are quicker in C, and so is
+// a first row (one chain only) of under two blocks.
 inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
   return n < 4 ? addmul_1(r, a, n, b) : addmul_1_adx(r, a, n, b);
 }
+inline limb_t row_mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  return n < 8 ? mul_1(r, a, n, b) : mul_1_adx(r, a, n, b);
+}
 
 void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
-  r[an] = mul_1(r, a, an, b[0]);
+  r[an] = row_mul_1(r, a, an, b[0]);
   for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1(r + j, a, an, b[j]);
 }
 
 void mullo_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                         std::size_t n) {
   std::size_t len = std::min(an, n);
-  limb_t c = mul_1(r, a, len, b[0]);
+  limb_t c = row_mul_1(r, a, len, b[0]);
   if (len < n) r[len] = c;
   for (std::size_t j = 1; j < bn; ++j) {
     len = std::min(an, n - j);

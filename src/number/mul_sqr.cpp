@@ -10,14 +10,15 @@ namespace limb::detail {
 namespace {
 
 // r[0..2n) = a^2 for n >= 2, given the rows (the sums of a_i a_j, i < j)
-// by `addmul`, which adds a[0..len) * b into r[0..len) and returns the
-// carry out.
-template <class AddMul>
-void sqr_rows(limb_t* r, const limb_t* a, std::size_t n, AddMul addmul) {
+// by `mul`, which sets r[0..len) to a[0..len) * b and returns the high
+// limb, and `addmul`, which adds a[0..len) * b into r[0..len) and returns
+// the carry out.
+template <class Mul, class AddMul>
+void sqr_rows(limb_t* r, const limb_t* a, std::size_t n, Mul mul, AddMul addmul) {
   // Row i adds a[i] a[i+1..n) at position 2i + 1; its carry lands at
   // n + i, where no earlier row has written yet. r[0] and r[2n-1] stay
   // out of the rows and count as zero below.
-  r[n] = mul_1(r + 1, a + 1, n - 1, a[0]);
+  r[n] = mul(r + 1, a + 1, n - 1, a[0]);
   for (std::size_t i = 1; i + 1 < n; ++i)
     r[n + i] = addmul(r + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
   // Doubled (each limb takes the top bit of the one below) and the
@@ -49,9 +50,14 @@ void sqr_basecase(limb_t* r, const limb_t* a, std::size_t n) {
   if (n < kSqrRowsThreshold) return mul_basecase(r, a, n, a, n);
 #ifdef FWCALC_HAVE_ADX_ROWS
   if (adx_available()) {
-    return sqr_rows(r, a, n, [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
-      return addmul_1_adx(rp, ap, len, b);
-    });
+    return sqr_rows(
+        r, a, n,
+        [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
+          return mul_1_adx(rp, ap, len, b);
+        },
+        [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
+          return addmul_1_adx(rp, ap, len, b);
+        });
   }
 #endif
   sqr_basecase_portable(r, a, n);
@@ -59,9 +65,12 @@ void sqr_basecase(limb_t* r, const limb_t* a, std::size_t n) {
 
 void sqr_basecase_portable(limb_t* r, const limb_t* a, std::size_t n) {
   if (n == 1) return sqr_one(r, a[0]);
-  sqr_rows(r, a, n, [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
-    return addmul_1(rp, ap, len, b);
-  });
+  sqr_rows(
+      r, a, n,
+      [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) { return mul_1(rp, ap, len, b); },
+      [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
+        return addmul_1(rp, ap, len, b);
+      });
 }
 
 }  // namespace limb::detail
