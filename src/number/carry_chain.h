@@ -2,7 +2,8 @@
 // processor's flag: four words a step, every load of a step before its
 // stores, so the result may be the same array as either operand. The words
 // are read and written with memcpy, so byte buffers of any alignment work
-// as well as limb arrays, at the cost of a plain move on x86-64.
+// as well as limb arrays, at the cost of a plain move on x86-64. A partial
+// top word of fewer than 8 bytes goes in pieces that touch only its bytes.
 #pragma once
 
 #include <cstddef>
