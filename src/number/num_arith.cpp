@@ -342,7 +342,11 @@ template <bool kSub>
 
 }  // namespace
 
-int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int carry_in) {
+// num_add and num_sub start on a cache line of their own: a call at the
+// small widths takes a few cycles, and where the linker happened to put
+// the code moved that by up to half from one build to the next.
+[[gnu::aligned(64)]] int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width,
+                                 int carry_in) {
   const std::size_t w = static_cast<std::size_t>(width);
   const auto c = static_cast<unsigned char>(carry_in);
   if (w < 8) return limb::chain::carry_part<false>(dst, src, w, c);
@@ -355,7 +359,7 @@ int num_add(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width, int 
   return carry_wide<false>(dst, src, w, c);
 }
 
-int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
+[[gnu::aligned(64)]] int num_sub(std::uint8_t* dst, const std::uint8_t* src, std::int32_t width) {
   const std::size_t w = static_cast<std::size_t>(width);
   if (w < 8) return limb::chain::carry_part<true>(dst, src, w, 0);
   if (w <= kSmallCarryWidth) return kSubSmall[w - 1](dst, src, 0);
