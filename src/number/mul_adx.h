@@ -163,6 +163,16 @@ inline limb_t submul_1_adx(limb_t* r, const limb_t* a, std::size_t n, limb_t b) 
 
 #undef FWCALC_ROW
 
+// The rows a schoolbook product or square takes, by length: rows shorter
+// than one block of the kernels are quicker in C, and so is a first row
+// (one chain only) of under two blocks. Only where adx_available().
+inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  return n < 4 ? addmul_1(r, a, n, b) : addmul_1_adx(r, a, n, b);
+}
+inline limb_t row_mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
+  return n < 8 ? mul_1(r, a, n, b) : mul_1_adx(r, a, n, b);
+}
+
 #else
 inline bool adx_available() { return false; }
 #endif

@@ -32,15 +32,6 @@ inline void addmul_2(limb_t* r, const limb_t* a, std::size_t n, limb_t b0, limb_
 }
 
 #ifdef FWCALC_HAVE_ADX_ROWS
-// Rows shorter than one block of the kernels are quicker in C, and so is
-// a first row (one chain only) of under two blocks.
-inline limb_t row_addmul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  return n < 4 ? addmul_1(r, a, n, b) : addmul_1_adx(r, a, n, b);
-}
-inline limb_t row_mul_1(limb_t* r, const limb_t* a, std::size_t n, limb_t b) {
-  return n < 8 ? mul_1(r, a, n, b) : mul_1_adx(r, a, n, b);
-}
-
 void mul_basecase_adx(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn) {
   r[an] = row_mul_1(r, a, an, b[0]);
   for (std::size_t j = 1; j < bn; ++j) r[j + an] = row_addmul_1(r + j, a, an, b[j]);

@@ -53,10 +53,10 @@ void sqr_basecase(limb_t* r, const limb_t* a, std::size_t n) {
     return sqr_rows(
         r, a, n,
         [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
-          return mul_1_adx(rp, ap, len, b);
+          return row_mul_1(rp, ap, len, b);
         },
         [](limb_t* rp, const limb_t* ap, std::size_t len, limb_t b) {
-          return addmul_1_adx(rp, ap, len, b);
+          return row_addmul_1(rp, ap, len, b);
         });
   }
 #endif

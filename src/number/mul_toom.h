@@ -204,4 +204,18 @@ inline void interpolate5(limb_t* r, std::size_t rn, std::size_t k, std::size_t v
   add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
 }
 
+// The piece size of a split of a into `parts` pieces and b into two: all
+// of them fit in k limbs.
+inline std::size_t two_way_piece(std::size_t an, std::size_t bn, std::size_t parts) {
+  return std::max((an + parts - 1) / parts, (bn + 1) / 2);
+}
+
+// Whether that split leaves both of b's pieces and the top piece of a
+// non-empty.
+inline bool two_way_fits(std::size_t an, std::size_t bn, std::size_t parts) {
+  if (bn < 2) return false;
+  const std::size_t k = two_way_piece(an, bn, parts);
+  return an > (parts - 1) * k && bn > k;
+}
+
 }  // namespace limb::detail::toom

@@ -17,33 +17,21 @@
 
 namespace limb::detail {
 
-namespace {
-
 using namespace toom;
 
-// The piece size: a's three pieces and b's two all fit in k limbs.
-std::size_t toom32_piece(std::size_t an, std::size_t bn) {
-  return std::max((an + 2) / 3, (bn + 1) / 2);
-}
-
-}  // namespace
-
-bool toom32_fits(std::size_t an, std::size_t bn) {
-  if (bn < 2) return false;
-  const std::size_t k = toom32_piece(an, bn);
-  return an > 2 * k && bn > k;
-}
+bool toom32_fits(std::size_t an, std::size_t bn) { return two_way_fits(an, bn, 3); }
 
 std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn) {
-  const std::size_t k = toom32_piece(an, bn), s = an - 2 * k, t = bn - k, m = k + 1, L = 2 * k + 2;
+  const std::size_t k = two_way_piece(an, bn, 3), s = an - 2 * k, t = bn - k, m = k + 1,
+                    L = 2 * k + 2;
   return 2 * L + 4 * m +
          std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t)});
 }
 
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work) {
-  const std::size_t k = toom32_piece(an, bn), s = an - 2 * k, t = bn - k, m = k + 1, L = 2 * k + 2,
-                    rn = an + bn;
+  const std::size_t k = two_way_piece(an, bn, 3), s = an - 2 * k, t = bn - k, m = k + 1,
+                    L = 2 * k + 2, rn = an + bn;
   limb_t* v1 = work.take(L);
   limb_t* vm1 = work.take(L);
   limb_t* ea = work.take(m);

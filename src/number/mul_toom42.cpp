@@ -18,11 +18,6 @@ namespace {
 
 using namespace toom;
 
-// The piece size: a's four pieces and b's two all fit in k limbs.
-std::size_t toom42_piece(std::size_t an, std::size_t bn) {
-  return std::max((an + 3) / 4, (bn + 1) / 2);
-}
-
 // e1 = a(1), d1 = |a(-1)| and e2 = a(2), each k + 1 limbs, for a in four
 // pieces of k limbs, the top one of s; t is scratch of k + 1 limbs.
 // Returns 1 if a(-1) is negative.
@@ -43,21 +38,19 @@ int evaluate_four(limb_t* e1, limb_t* d1, limb_t* e2, limb_t* t, const limb_t* a
 
 }  // namespace
 
-bool toom42_fits(std::size_t an, std::size_t bn) {
-  if (bn < 2) return false;
-  const std::size_t k = toom42_piece(an, bn);
-  return an > 3 * k && bn > k;
-}
+bool toom42_fits(std::size_t an, std::size_t bn) { return two_way_fits(an, bn, 4); }
 
 std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn) {
-  const std::size_t k = toom42_piece(an, bn), s = an - 3 * k, t = bn - k, m = k + 1, L = 2 * k + 2;
+  const std::size_t k = two_way_piece(an, bn, 4), s = an - 3 * k, t = bn - k, m = k + 1,
+                    L = 2 * k + 2;
   return 3 * L + 5 * m +
          std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t)});
 }
 
 void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work) {
-  const std::size_t k = toom42_piece(an, bn), s = an - 3 * k, t = bn - k, m = k + 1, L = 2 * k + 2;
+  const std::size_t k = two_way_piece(an, bn, 4), s = an - 3 * k, t = bn - k, m = k + 1,
+                    L = 2 * k + 2;
   limb_t* v1 = work.take(L);
   limb_t* vm1 = work.take(L);
   limb_t* v2 = work.take(L);
