@@ -130,14 +130,16 @@ class ResultBatch {
     used_ += n + sizeof kInputPrompt - 1;
   }
   bool full() const { return used_ > sizeof text_ - kLineRoom; }
-  void flush() {
-    if (used_ == 0) return;
+  // Hands the batch to the stream; returns whether there was anything.
+  bool flush() {
+    if (used_ == 0) return false;
 #ifdef __GLIBC__
     fwrite_unlocked(text_, 1, used_, stdout);  // one thread: the stream's lock buys nothing
 #else
     std::fwrite(text_, 1, used_, stdout);
 #endif
     used_ = 0;
+    return true;
   }
 
  private:
@@ -155,7 +157,7 @@ class ResultWriter {
       : width_(width), batching_(width <= ResultBatch::kWidestResult && !interactive) {}
 
   // Hands the batch to the stream, before anything else writes to it.
-  void flush() { batch_.flush(); }
+  void flush() { handed_ |= batch_.flush(); }
 
   // Writes a result whose bytes from `used` up are zero; false once standard
   // output has failed.
@@ -167,17 +169,22 @@ class ResultWriter {
       num_print_decimal(result, static_cast<std::int32_t>(std::max<std::size_t>(used, 1)));
       std::fputc('\n', stdout);
       std::fputs(kInputPrompt, stdout);
+      handed_ = true;
     }
-    if (!batching_ || batch_.full()) {
-      batch_.flush();
-      return !std::ferror(stdout);
-    }
-    return true;
+    if (!batching_ || batch_.full()) flush();
+    // The stream's error state can only have changed when it was handed
+    // bytes, whichever path handed them: a batch flushed before every line
+    // (for the evaluator's messages) never fills, so fullness alone would
+    // miss a failure there.
+    if (!handed_) return true;
+    handed_ = false;
+    return !std::ferror(stdout);
   }
 
  private:
   const std::int32_t width_;
   const bool batching_;
+  bool handed_ = false;  // bytes reached the stream since the last check
   ResultBatch batch_;
 };
 

@@ -229,10 +229,10 @@ class LostOutput(unittest.TestCase):
             _, err = p.communicate(b"-1\n", timeout=60)
             self.assertEqual((p.returncode, err), (1, b""), name)
 
-    def feed_endlessly(self, p):
+    def feed_endlessly(self, p, width=8, timeout=60):
         def feed():
             try:
-                p.stdin.write(b"8\n")
+                p.stdin.write(b"%d\n" % width)
                 while True:
                     p.stdin.write(b"123456789*987654321\n" * 1000)
             except (BrokenPipeError, ValueError, OSError):
@@ -241,7 +241,9 @@ class LostOutput(unittest.TestCase):
         t = threading.Thread(target=feed, daemon=True)
         t.start()
         try:
-            rc = p.wait(timeout=60)
+            rc = p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            rc = "still running after %d s" % timeout
         finally:
             p.kill()
         err = p.stderr.read()
@@ -249,8 +251,14 @@ class LostOutput(unittest.TestCase):
         return rc, err
 
     def test_endless_input_ends(self):
-        for name, target in self.TARGETS.items():
-            self.assertEqual(self.feed_endlessly(self.popen(target)), (1, b""), name)
+        # Each way results reach the stream: batched by the quick path (up to
+        # 32 bytes), batched after the general evaluator (33 to 64), printed
+        # line by line (65 up). The loss must end the session within the
+        # first few lines, not when the input ends.
+        for width in (1, 8, 32, 33, 64, 65, 100000):
+            for name, target in self.TARGETS.items():
+                self.assertEqual(self.feed_endlessly(self.popen(target), width, timeout=5),
+                                 (1, b""), "%s at width %d" % (name, width))
 
     def test_reader_gone(self):
         # The program at the other end of the pipe has stopped reading: the
