@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/alloc.h"
+#include "alloc/alloc.h"
 #include "driver/line_reader.h"
 #include "expr/eval.h"
 #include "expr/word_line.h"

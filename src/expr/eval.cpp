@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/alloc.h"
+#include "alloc/alloc.h"
 #include "expr/value.h"
 #include "expr/word_line.h"
 #include "number/digits.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "driver/alloc.h"
+#include "alloc/alloc.h"
 #include "number/carry_chain.h"
 #include "number/divide.h"
 #include "number/limbs.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/alloc.h"
+#include "alloc/alloc.h"
 #include "number/digits.h"
 #include "number/limbs.h"
 #include "number/num.h"

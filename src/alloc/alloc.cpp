@@ -1,4 +1,4 @@
-#include "driver/alloc.h"
+#include "alloc/alloc.h"
 
 #include <cinttypes>
 #include <cstdio>
