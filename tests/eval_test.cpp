@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "expr/word_line.h"
+#include "expr/quick_path.h"
 #include "number/num.h"
 
 namespace {
@@ -58,16 +58,28 @@ Outcome sum_outcome(const std::string& text, std::int32_t width) {
   return outcome_of(width, [&](std::uint8_t* dest) { eval_sum(line.c_str(), dest, width); });
 }
 
-// The value and messages of a line evaluated as the session does: the quick
-// path on the padded line, and the general evaluator if it declines.
+// What eval_line hands its output: the messages, and how far they had got
+// each time it was told to settle.
+class RecordingOutput final : public EvalOutput {
+ public:
+  void message(const char* text, std::size_t length) override { messages.append(text, length); }
+  void settle() override { settled_at.push_back(messages.size()); }
+  std::string messages;
+  std::vector<std::size_t> settled_at;
+};
+
+// The value and messages of a line evaluated as the session does: eval_line
+// on the padded line, which must write nothing to standard output itself.
 Outcome session_outcome(const std::string& text, std::int32_t width) {
   const PaddedLine padded(text);
-  return outcome_of(width, [&](std::uint8_t* dest) {
-    if (!quick_sum(padded.line(), padded.length, true, width, dest)) {
-      std::size_t used = static_cast<std::size_t>(width);  // junk: nothing known
-      eval_line_general(padded.line(), dest, width, &used);
-    }
+  RecordingOutput out;
+  Outcome o = outcome_of(width, [&](std::uint8_t* dest) {
+    std::size_t used = static_cast<std::size_t>(width);  // junk: nothing known
+    eval_line(padded.line(), padded.length, true, dest, width, &used, out);
   });
+  EXPECT_EQ(o.messages, "") << text;
+  o.messages = out.messages;
+  return o;
 }
 
 std::string errors(int n) {
@@ -298,6 +310,50 @@ void expect_quick_path_agrees(const std::string& text, std::int32_t width, bool 
     }
     EXPECT_EQ(decimal(dest.data(), width), general.value) << where;
     EXPECT_EQ(after - line, general_after - padded.line()) << where;
+  }
+}
+
+TEST(EvalLine, SettlesItsOutputBeforeTakingHeapMemory) {
+  // A failed allocation ends the process with its own message, so whatever
+  // the output holds must have reached the stream first: the messages so far
+  // included. Within the inline levels and scratch, and at widths whose
+  // numbers never allocate, nothing is settled, so a batch keeps filling.
+  // Each begins with a factor error (the second sign) and goes on after it.
+  const std::string deep = "1++" + std::string(20, '(') + "2*3" + std::string(20, ')');
+  const std::string plain = "1++(2*3)/(4-1)";
+  struct Expect {
+    std::int32_t width;
+    const std::string& line;
+    bool settles;
+  };
+  // Three scratch numbers a level, more of them than the evaluator holds
+  // inside, in fewer levels than it holds inside.
+  std::string crowded = "1++";
+  const std::size_t levels = kEvalInlineScratch / 3 / kNumHeapFreeWidth + 1;
+  for (std::size_t i = 0; i < levels; ++i) crowded += "(1+2*";
+  crowded += '3';
+  crowded.append(levels, ')');
+  const Expect cases[] = {
+      {1, plain, false},
+      {kNumHeapFreeWidth, plain, false},
+      {kNumHeapFreeWidth, deep, true},  // levels beyond those inside the evaluator
+      {kNumHeapFreeWidth + 1, plain, true},
+      {kNumHeapFreeWidth, crowded, true},
+  };
+  for (const Expect& e : cases) {
+    const PaddedLine padded(e.line);
+    std::vector<std::uint8_t> dest(static_cast<std::size_t>(e.width));
+    std::size_t used = 0;
+    RecordingOutput out;
+    eval_line(padded.line(), padded.length, true, dest.data(), e.width, &used, out);
+    const std::string where = "width " + std::to_string(e.width) + " line " + e.line;
+    EXPECT_EQ(!out.settled_at.empty(), e.settles) << where;
+    EXPECT_EQ(out.messages, errors(1)) << where;
+    // Where the heap is first needed for levels, the factor error has come
+    // already and is settled with the rest.
+    if (e.settles && e.width <= kNumHeapFreeWidth) {
+      EXPECT_EQ(out.settled_at.front(), out.messages.size()) << where;
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 #include "alloc/alloc.h"
 #include "driver/line_reader.h"
 #include "expr/eval.h"
-#include "expr/word_line.h"
 #include "number/num.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,10 +30,10 @@ constexpr char kInputPrompt[] = "\x93\x64\x91\xEC\x20\x49\x6E\x70\x75\x74\x3E";
 // The width line is read with this capacity, so at most 99 bytes are taken.
 constexpr int kWidthLineCapacity = 100;
 
-// Line buffers up to this capacity (those of the widths the quick path
-// takes) live in automatic storage: they cannot fail, like small scratch
-// numbers.
-constexpr std::int64_t kInlineLineCapacity = line_capacity(kQuickMaxWidth);
+// Line buffers up to this capacity (those of the widths whose lines are
+// read faster with padding) live in automatic storage: they cannot fail,
+// like small scratch numbers.
+constexpr std::int64_t kInlineLineCapacity = line_capacity(kPaddedLineMaxWidth);
 static_assert(kLinePadding >= LineReader::kCopySlack);
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -113,14 +112,12 @@ class LineBuffer {
 
 // Result lines gathered for the stream and handed to it a block at a time:
 // at small widths a call into the stream for every line would cost more than
-// the line's arithmetic. Whatever else writes to standard output comes after
-// a flush of the batch, so the order of the output never changes.
+// the line's arithmetic. The evaluator's messages join the batch in their
+// place, and whatever else writes to standard output comes after a flush of
+// the batch, so the order of the output never changes.
 class ResultBatch {
  public:
-  // The widest results a batch takes.
-  static constexpr std::int32_t kWidestResult = 64;
-
-  // Appends a result (width <= kWidestResult), its line feed and the next
+  // Appends a result (width <= kBatchedMaxWidth), its line feed and the next
   // prompt.
   void add(const std::uint8_t* result, std::int32_t width) {
     char* text = text_ + used_;
@@ -128,6 +125,12 @@ class ResultBatch {
     text[n++] = '\n';
     std::memcpy(text + n, kInputPrompt, sizeof kInputPrompt - 1);
     used_ += n + sizeof kInputPrompt - 1;
+  }
+  // Appends a message; the room a result needs is kept free.
+  void add_text(const char* text, std::size_t length) {
+    if (used_ + length > sizeof text_ - kLineRoom) flush();
+    std::memcpy(text_ + used_, text, length);
+    used_ += length;
   }
   bool full() const { return used_ > sizeof text_ - kLineRoom; }
   // Hands the batch to the stream; returns whether there was anything.
@@ -144,25 +147,37 @@ class ResultBatch {
 
  private:
   // The most one line adds, with the scratch num_to_decimal may use.
-  static constexpr std::size_t kLineRoom = 3 * kWidestResult + 1 + 1 + sizeof kInputPrompt;
+  static constexpr std::size_t kLineRoom = 3 * kBatchedMaxWidth + 1 + 1 + sizeof kInputPrompt;
+  static_assert(sizeof "*** factor error\n" <= 8192 - kLineRoom);
   std::size_t used_ = 0;
   char text_[8192];
 };
 
-// Writes each line's result, its line feed and the next prompt: through a
-// batch at widths it takes, unless someone may be waiting for each result.
-class ResultWriter {
+// Writes each line's messages, its result, its line feed and the next
+// prompt: through a batch at widths it takes, unless someone may be waiting
+// for each result.
+class ResultWriter final : public EvalOutput {
  public:
   ResultWriter(std::int32_t width, bool interactive)
-      : width_(width), batching_(width <= ResultBatch::kWidestResult && !interactive) {}
+      : width_(width), batching_(width <= kBatchedMaxWidth && !interactive) {}
 
   // Hands the batch to the stream, before anything else writes to it.
   void flush() { handed_ |= batch_.flush(); }
 
+  void message(const char* text, std::size_t length) override {
+    if (width_ <= kBatchedMaxWidth) {
+      batch_.add_text(text, length);
+    } else {
+      std::fwrite(text, 1, length, stdout);
+      handed_ = true;
+    }
+  }
+  void settle() override { flush(); }
+
   // Writes a result whose bytes from `used` up are zero; false once standard
   // output has failed.
   bool put(const std::uint8_t* result, std::size_t used) {
-    if (width_ <= ResultBatch::kWidestResult) {
+    if (width_ <= kBatchedMaxWidth) {
       batch_.add(result, width_);
     } else {
       // The digits of the low bytes in use are the digits of the whole.
@@ -173,9 +188,8 @@ class ResultWriter {
     }
     if (!batching_ || batch_.full()) flush();
     // The stream's error state can only have changed when it was handed
-    // bytes, whichever path handed them: a batch flushed before every line
-    // (for the evaluator's messages) never fills, so fullness alone would
-    // miss a failure there.
+    // bytes, whichever path handed them (a settle() for the evaluator
+    // empties the batch before it is full).
     if (!handed_) return true;
     handed_ = false;
     return !std::ferror(stdout);
@@ -233,12 +247,7 @@ int run_lines(LineReader& in, std::int32_t width) {
       output.flush();
       return status_at_end();
     }
-    if (buffer.padded() && quick_sum(buffer.line(), length, true, width, result.get())) {
-      result_used = static_cast<std::size_t>(width);
-    } else {
-      output.flush();  // the general evaluator may write messages
-      eval_line_general(buffer.line(), result.get(), width, &result_used);
-    }
+    eval_line(buffer.line(), length, buffer.padded(), result.get(), width, &result_used, output);
     // Once standard output has failed nothing more can reach the user, and
     // an endless input would keep the loop busy for nothing: stop.
     if (!output.put(result.get(), result_used)) return 1;

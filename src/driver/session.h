@@ -14,6 +14,11 @@ constexpr std::int32_t kMaxSessionWidth = 214748354;
 static_assert(line_capacity(kMaxSessionWidth) <= INT32_MAX &&
               line_capacity(kMaxSessionWidth + 1) > INT32_MAX);
 
+// The widest session whose results (and the evaluator's messages) are
+// gathered and handed to standard output a block at a time when no one
+// waits for each line; wider results go to the stream one by one.
+constexpr std::int32_t kBatchedMaxWidth = 64;
+
 // Converts a width line: skips white space (0x09..0x0D, 0x20), takes one
 // optional sign and the decimal digits after it, and saturates to the
 // signed 32-bit range. No digits give 0.

@@ -13,13 +13,24 @@
 #include <new>
 
 #include "alloc/alloc.h"
+#include "expr/quick_path.h"
 #include "expr/value.h"
-#include "expr/word_line.h"
 #include "number/digits.h"
+#include "number/num.h"
 
 namespace {
 
-void report_factor_error() { std::fputs("*** factor error\n", stdout); }
+constexpr char kFactorError[] = "*** factor error\n";
+
+// The messages of the standalone entry points go straight to the stream,
+// which holds nothing back from a later failure's message.
+class StreamOutput final : public EvalOutput {
+ public:
+  void message(const char* text, std::size_t length) override {
+    std::fwrite(text, 1, length, stdout);
+  }
+  void settle() override {}
+};
 
 // Scratch numbers for the levels, taken and given back last in, first out.
 // Small numbers come from a block inside the object, so an evaluation at a
@@ -27,7 +38,7 @@ void report_factor_error() { std::fputs("*** factor error\n", stdout); }
 // from alloc_zeroed.
 class ScratchNumbers {
  public:
-  explicit ScratchNumbers(std::size_t size) : size_(size) {}
+  ScratchNumbers(std::size_t size, EvalOutput& out) : size_(size), out_(out) {}
   ScratchNumbers(const ScratchNumbers&) = delete;
   ScratchNumbers& operator=(const ScratchNumbers&) = delete;
 
@@ -43,6 +54,7 @@ class ScratchNumbers {
       return p;
     }
     *from_heap = true;
+    out_.settle();
     return static_cast<std::uint8_t*>(alloc_zeroed(size_));
   }
 
@@ -50,8 +62,9 @@ class ScratchNumbers {
 
  private:
   std::size_t size_;
+  EvalOutput& out_;
   std::size_t used_ = 0;
-  alignas(8) std::uint8_t pool_[2048];
+  alignas(8) std::uint8_t pool_[kEvalInlineScratch];
 };
 
 // One parenthesis level (or the level the evaluation was entered at).
@@ -78,7 +91,7 @@ enum : std::uint8_t { kTermBuf = 1, kFactorBuf = 2, kProductBuf = 4 };
 // down across a block's edge does not allocate every time.
 class LevelStack {
  public:
-  LevelStack() = default;
+  explicit LevelStack(EvalOutput& out) : out_(out) {}
   LevelStack(const LevelStack&) = delete;
   LevelStack& operator=(const LevelStack&) = delete;
   ~LevelStack() {
@@ -122,6 +135,7 @@ class LevelStack {
 
   void climb() {
     if (block_->above == nullptr) {
+      out_.settle();
       const std::size_t capacity = block_->capacity * 2;
       auto* b = static_cast<Block*>(
           alloc_zeroed(sizeof(Block) + static_cast<std::uint64_t>(capacity) * sizeof(Level)));
@@ -133,6 +147,7 @@ class LevelStack {
   }
 
   static constexpr std::size_t kInlineLevels = 16;
+  EvalOutput& out_;
   // Raw storage: levels are constructed as they are pushed.
   alignas(Level) unsigned char inline_storage_[kInlineLevels * sizeof(Level)];
   Block first_{nullptr, nullptr, kInlineLevels, reinterpret_cast<Level*>(inline_storage_)};
@@ -147,7 +162,8 @@ enum class Entry { sum, term, factor };
 // costs by the size of the values it meets, not by the width.
 class Evaluator {
  public:
-  explicit Evaluator(std::size_t width) : width_(width), scratch_(width) {}
+  Evaluator(std::size_t width, EvalOutput& out)
+      : width_(width), out_(out), scratch_(width, out), levels_(out) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -175,7 +191,10 @@ class Evaluator {
     levels_.pop();
   }
 
+  void report_factor_error() { out_.message(kFactorError, sizeof kFactorError - 1); }
+
   const std::size_t width_;
+  EvalOutput& out_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
@@ -270,8 +289,15 @@ sum_more_terms:  // { ("+" | "-") term }
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry) {
-  return Evaluator(static_cast<std::size_t>(width)).run(s, &dest, entry);
+                                          Entry entry, EvalOutput& out) {
+  // Above this width any operation on the numbers may allocate.
+  if (width > kNumHeapFreeWidth) out.settle();
+  return Evaluator(static_cast<std::size_t>(width), out).run(s, &dest, entry);
+}
+
+const char* run_general(const char* s, Value& dest, std::int32_t width, Entry entry) {
+  StreamOutput out;
+  return run_general(s, dest, width, entry, out);
 }
 
 // A caller's destination, of which nothing is known.
@@ -304,6 +330,20 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width) {
   Value d = whole(dest, width);
   return run_general(cursor, d, width, Entry::factor);
+}
+
+const char* eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
+                      std::int32_t width, std::size_t* used, EvalOutput& out) {
+  if (width <= kQuickMaxWidth) {
+    if (const char* after = quick_sum(line, length, padded, width, dest)) {
+      *used = static_cast<std::size_t>(width);
+      return after;
+    }
+  }
+  Value d{dest, *used};
+  const char* after = run_general(line, d, width, Entry::sum, out);
+  *used = d.used;
+  return after;
 }
 
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,

@@ -13,8 +13,8 @@
 // followed on an explicit stack, never on the machine stack.
 //
 // There are two evaluators of this grammar: the general one behind these
-// routines, over numbers of any width, and the quick path of word_line.h,
-// which eval_sum tries first on the plain lines of small widths.
+// routines, over numbers of any width, and the quick path of quick_path.h,
+// which eval_sum and eval_line try first on the plain lines of small widths.
 #pragma once
 
 #include <cstddef>
@@ -36,22 +36,52 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width);
 
 // Bytes a caller may keep readable on both sides of a line so that the
-// quick path (word_line.h) reads it a block at a time where it lies.
+// quick path (quick_path.h) reads it a block at a time where it lies; this
+// pays at widths up to kPaddedLineMaxWidth, the widest the quick path takes.
 inline constexpr std::size_t kLinePadding = 16;
+inline constexpr std::int32_t kPaddedLineMaxWidth = 32;
 
 // The capacity of the driver's line buffer at `width`: a line reaches the
 // evaluator with at most line_capacity(width) - 1 bytes before its NUL.
 constexpr std::int64_t line_capacity(std::int64_t width) { return 10 * width + 100; }
 
-// The general evaluator alone, without trying the quick path first: eval_sum
-// on a line, with the same value, messages and returned cursor. For the
-// driver once the quick path has declined a line, and for checking the quick
-// path against it.
+// The scratch numbers of one evaluation live inside the evaluator up to
+// this many bytes in all, and come from the heap beyond: a parenthesis
+// level holds up to three numbers (its term, its factor and their product),
+// so up to a third of this width a level never allocates, and nothing at
+// all is allocated at widths past it before the first operator.
+inline constexpr std::size_t kEvalInlineScratch = 2048;
+
+// Where a line's evaluation sends what it writes besides its value: its
+// messages ("*** factor error\n"), in order. An output may hold them (the
+// console batches them with its results), but must hand everything it holds
+// to the stream at settle(), which the evaluator calls before anything that
+// may take memory from the heap: a failed allocation ends the process with a
+// message of its own, and what came before must precede it.
+class EvalOutput {
+ public:
+  virtual void message(const char* text, std::size_t length) = 0;
+  virtual void settle() = 0;
+
+ protected:
+  ~EvalOutput() = default;
+};
+
+// A line's value, as the console asks for it: evaluates the sum at `line`,
+// whose NUL is at line[length], into dest as eval_sum would, by the quick
+// path where it takes the line and the general evaluator otherwise, with
+// the messages sent to `out` rather than to standard output. `padded` as
+// for quick_sum (quick_path.h).
 //
 // *used is a bound the caller keeps for dest: every byte of dest from *used
 // up is zero (width promises nothing). The work then follows the size of the
 // values rather than the width, so a line of small values at a width of
 // 10^8 costs what it costs at 8; on return *used is the same kind of bound
 // for the line's value.
+const char* eval_line(const char* line, std::size_t length, bool padded, std::uint8_t* dest,
+                      std::int32_t width, std::size_t* used, EvalOutput& out);
+
+// The general evaluator alone, without trying the quick path first: eval_line
+// with its messages on standard output, for checking the quick path against.
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
                               std::size_t* used);

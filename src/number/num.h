@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Up to this width no routine here takes memory from the heap, so none of
+// them can end the process for want of it.
+inline constexpr std::int32_t kNumHeapFreeWidth = 64;
+
 // dst <- (dst + src + carry_in) mod 256^width; returns the carry out (0 or 1).
 // dst and src may be the same buffer (then the number is doubled and the
 // carry out is its old top bit). src is left unchanged.

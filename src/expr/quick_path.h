@@ -18,7 +18,7 @@
 
 // The widest numbers the quick path takes. Beyond four machine words its
 // full-width arithmetic costs as much as the general evaluator's.
-inline constexpr std::int32_t kQuickMaxWidth = 32;
+inline constexpr std::int32_t kQuickMaxWidth = kPaddedLineMaxWidth;
 
 // The most parentheses the quick path follows open at once: a line that
 // opens one more while kQuickMaxDepth are open is declined. Deeper lines

@@ -5,7 +5,7 @@
 // reads up to 16 bytes past a literal's start and 16 before its end, so it
 // needs room on both sides of the line; a line given without it is first
 // copied into a buffer that has it.
-#include "expr/word_line.h"
+#include "expr/quick_path.h"
 
 #include <bit>
 #include <cstddef>
