@@ -23,15 +23,29 @@
 
 #include "driver/line_reader.h"
 #include "driver/session.h"
+#include "expr/eval.h"
+#include "expr/quick_path.h"
+#include "number/num.h"
 #include "prompts.h"  // kWidthPrompt, kInputPrompt: generated from tests/prompts
 
 namespace {
 
-// Widths around the word size, the evaluator's inline pool (2048 bytes) and
-// a few odd ones; small widths are the most frequent.
-constexpr std::int32_t kWidths[] = {1,   2,   3,   4,   5,    7,    8,    9,    15,  16,  17,
-                                    24,  31,  33,  63,  64,   65,   100,  127,  255, 256, 257,
-                                    300, 511, 682, 683, 1000, 2047, 2048, 2049, 4097};
+// Widths around the word size and on both sides of each width where a
+// line's way through the program changes: the quick path's widest, the
+// widest result the driver batches, a third of the evaluator's inline
+// scratch (where a level's three numbers stop fitting) and all of it; and a
+// few odd ones. The first ten, small widths, are the most frequent.
+constexpr auto kInlineScratch = static_cast<std::int32_t>(kEvalInlineScratch);
+static_assert(kNumHeapFreeWidth == kBatchedMaxWidth, "one more width to cover");
+// clang-format off
+constexpr std::int32_t kWidths[] = {
+    1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24,
+    kQuickMaxWidth - 1, kQuickMaxWidth, kQuickMaxWidth + 1,
+    kBatchedMaxWidth - 1, kBatchedMaxWidth, kBatchedMaxWidth + 1,
+    100, 127, 255, 256, 257, 300, 511,
+    kInlineScratch / 3, kInlineScratch / 3 + 1, 1000,
+    kInlineScratch - 1, kInlineScratch, kInlineScratch + 1, 4097};
+// clang-format on
 
 // The width a width line gives, computed the slow and obvious way.
 std::int64_t reference_width(const std::string& line) {
