@@ -5,16 +5,15 @@ line admits. Expected outputs come from the session model, byte for byte."""
 
 import os
 import random
-import resource
 import signal
 import subprocess
 import sys
 import threading
 import unittest
 
+from binary import BINARY, run
 from session_model import IP, WP, oom, session
 
-BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
 # Under AddressSanitizer the shadow memory needs far more address space than
 # any limit these tests set, and a runaway allocation is not stopped.
 SANITIZED = os.environ.get("FWCALC_SANITIZED") == "1"
@@ -22,19 +21,6 @@ FE = b"*** factor error\n"
 MB = 1 << 20
 
 sys.setrecursionlimit(100000)
-
-
-def run(data, as_limit=None, timeout=120):
-    """Runs a session; returns (output bytes, exit status). Nothing may ever
-    reach standard error."""
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (as_limit, as_limit))
-
-    p = subprocess.run([BINARY], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       timeout=timeout, preexec_fn=limit if as_limit else None)
-    assert p.stderr == b"", p.stderr[-3000:]
-    return p.stdout, p.returncode
 
 
 class MatchesModel(unittest.TestCase):
