@@ -5,7 +5,7 @@
 # package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++ dpkg-dev file
+scripts/deps.sh $(scripts/packages.sh build package)
 scripts/build.sh release
 echo "packing (cpack -G DEB)" >&2
 rm -f build/package/*.deb

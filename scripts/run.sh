@@ -5,6 +5,6 @@
 # redirected its bytes pass unchanged (scripts/fwcalc-term).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++ 'luit|x11-utils' xfonts-encodings
+scripts/deps.sh $(scripts/packages.sh build terminal)
 scripts/build.sh --quiet release
 exec scripts/fwcalc-term build/fwcalc
