@@ -50,4 +50,12 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
                                                      ENVIRONMENT "${wine_env}")
   set_property(TEST e2e_sessions transcripts APPEND PROPERTY ENVIRONMENT ${wine_env})
   set_tests_properties(e2e_sessions transcripts PROPERTIES FIXTURES_REQUIRED wine)
+
+  # The zip a Windows user downloads, unpacked and run.
+  add_test(NAME windows_zip
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_windows_zip
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/package)
+  set_tests_properties(windows_zip PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT
+    "FWCALC_BUILD_DIR=${PROJECT_BINARY_DIR};FWCALC_VERSION=${PROJECT_VERSION};FWCALC_EMULATOR=${emulator};FWCALC_PLATFORM=windows")
+  set_property(TEST windows_zip APPEND PROPERTY ENVIRONMENT ${wine_env})
 endif()
