@@ -1,8 +1,8 @@
 """What a Windows user downloads: the zip that CPack makes from the Windows
 build, unpacked as they would. Its fwcalc.exe, run under Wine, must give every
 golden transcript byte for byte; its launcher fwcalc.cmd, run by Wine's cmd
-with input and output redirected, must hand the program's bytes and exit
-status through unchanged. Wine's chcp does not switch code pages, so what the
+with input and output redirected over the transcripts that reach the most,
+must hand the program's bytes and exit status through unchanged. Wine's chcp does not switch code pages, so what the
 launcher does to the console is checked only by reading it.
 
 Environment: FWCALC_BUILD_DIR (the Windows build), FWCALC_VERSION,
@@ -19,7 +19,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRANSCRIPTS = os.path.join(HERE, "..", "transcripts")
 sys.path.insert(0, TRANSCRIPTS)
-from run_transcripts import NAMES, OUT_OF_MEMORY, expected_output, read  # noqa: E402
+from run_transcripts import OUT_OF_MEMORY, expected_output, read  # noqa: E402
 
 BUILD = os.environ["FWCALC_BUILD_DIR"]
 VERSION = os.environ["FWCALC_VERSION"]
@@ -54,7 +54,11 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace")[-3000:])
 
         # Through the launcher: the same bytes, nothing of chcp's, the status.
-        for name in NAMES:
+        # Each start of Wine's cmd takes seconds, so the sessions that reach
+        # the most: odd bytes and lone CRs, 0x1A inside a line, a thousand
+        # lines, an over-long width line, the out-of-memory exit.
+        for name in ("crlf_lone_cr_and_odd_bytes", "ctrl_z_inside_line",
+                     "thousand_unclosed_lines", "width_line_over_99_bytes", "negative_width_1"):
             want = expected_output(name)
             with self.subTest(name=name), open(os.path.join(TRANSCRIPTS, name + ".in"),
                                                "rb") as stdin:
