@@ -6,6 +6,6 @@
 # --benchmark_repetitions=5 the table shows medians).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++ libbenchmark-dev libgmp-dev
+scripts/deps.sh $(scripts/packages.sh build bench)
 scripts/build.sh bench
 build-bench/bench/fwcalc_bench "$@"

@@ -7,7 +7,8 @@
 # and anything that fails is saved in fuzz-artifacts/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build clang libclang-rt-14-dev libgmp-dev
+scripts/deps.sh $(scripts/packages.sh build clang unit)
+scripts/deps.sh $(scripts/packages.sh clang-runtime)
 scripts/build.sh fuzz
 seconds="${FUZZ_SECONDS:-60}"
 work="$(mktemp -d)"

@@ -4,6 +4,7 @@
 # on it but the long random runs, the leak check included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build clang libclang-rt-14-dev libgtest-dev libgmp-dev python3
+scripts/deps.sh $(scripts/packages.sh build clang unit e2e)
+scripts/deps.sh $(scripts/packages.sh clang-runtime)
 scripts/build.sh sanitize
 ctest --preset sanitize

@@ -4,7 +4,7 @@
 # its unit and end-to-end tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev python3
+scripts/deps.sh $(scripts/packages.sh build windows unit e2e)
 scripts/build.sh windows
 # The .exe must need nothing beyond what every Windows system has.
 imports=$(x86_64-w64-mingw32-objdump -p build-windows/fwcalc.exe | sed -n 's/^\s*DLL Name: //p')

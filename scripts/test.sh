@@ -7,11 +7,8 @@
 # long or slow (ctest --preset quick).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The suite's own needs, and those of the package and terminal tests: dpkg-dev
-# and file for CPack, man-db to render the manual page, tmux and luit (with
-# the tables the x11-utils luit reads) for the converted terminal session.
-scripts/deps.sh cmake ninja-build g++ libgtest-dev libgmp-dev python3 valgrind \
-  dpkg-dev file man-db tmux 'luit|x11-utils' xfonts-encodings
+# The suite's own needs, and those of the package and terminal tests.
+scripts/deps.sh $(scripts/packages.sh build unit e2e leak package terminal terminal-test)
 scripts/build.sh test
 if [ "${1:-}" = "--quick" ]; then
   ctest --preset quick

@@ -9,19 +9,12 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${FWCALC_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# Every unit test source; a new one is picked up without a change here. GMP
-# itself is replaced by the stand-in in windows/gmp. Left out: the check of
-# that stand-in against GMP, and the long random runs (the sources of the
-# long_tests target in CMakeLists.txt), whose products of hundreds of
-# thousands of limbs the stand-in's schoolbook arithmetic would take hours
-# over; the unit tests reach every multiplication algorithm already.
-file(GLOB unit_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt linux_tests)
-string(REGEX MATCH "add_executable\\(long_tests([^)]*)\\)" long_tests_call "${linux_tests}")
-separate_arguments(long_test_sources UNIX_COMMAND "${CMAKE_MATCH_1}")
-foreach(source oracle_test.cpp ${long_test_sources})
-  list(REMOVE_ITEM unit_test_sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-endforeach()
+# The unit test sources listed in CMakeLists.txt, with GMP replaced by the
+# stand-in in windows/gmp. Left out: the check of that stand-in against GMP
+# and the long random runs; the unit tests reach every multiplication
+# algorithm already.
+list(APPEND unit_test_sources ${long_number_test_sources})
+list(TRANSFORM unit_test_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_executable(unit_tests ${unit_test_sources})
 target_include_directories(unit_tests BEFORE PRIVATE windows/gmp ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(unit_tests PRIVATE fwcalc_expr gtest_main)
@@ -57,4 +50,12 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
                                                      ENVIRONMENT "${wine_env}")
   set_property(TEST e2e_sessions transcripts APPEND PROPERTY ENVIRONMENT ${wine_env})
   set_tests_properties(e2e_sessions transcripts PROPERTIES FIXTURES_REQUIRED wine)
+
+  # The zip a Windows user downloads, unpacked and run.
+  add_test(NAME windows_zip
+    COMMAND ${Python3_EXECUTABLE} -m unittest -v test_windows_zip
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/package)
+  set_tests_properties(windows_zip PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT
+    "FWCALC_BUILD_DIR=${PROJECT_BINARY_DIR};FWCALC_VERSION=${PROJECT_VERSION};FWCALC_EMULATOR=${emulator};FWCALC_PLATFORM=windows")
+  set_property(TEST windows_zip APPEND PROPERTY ENVIRONMENT ${wine_env})
 endif()

@@ -68,9 +68,10 @@ class LineTailGuard {
   }
 
  private:
-  char* line_;
-  std::size_t size_;
-  std::size_t slack_;
+  // Read only by the AddressSanitizer build.
+  [[maybe_unused]] char* line_;
+  [[maybe_unused]] std::size_t size_;
+  [[maybe_unused]] std::size_t slack_;
 };
 
 // The session's line buffer, of line_capacity(width) bytes. A short line

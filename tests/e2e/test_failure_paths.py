@@ -5,16 +5,15 @@ line admits. Expected outputs come from the session model, byte for byte."""
 
 import os
 import random
-import resource
 import signal
 import subprocess
 import sys
 import threading
 import unittest
 
+from binary import BINARY, run
 from session_model import IP, WP, oom, session
 
-BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
 # Under AddressSanitizer the shadow memory needs far more address space than
 # any limit these tests set, and a runaway allocation is not stopped.
 SANITIZED = os.environ.get("FWCALC_SANITIZED") == "1"
@@ -22,19 +21,6 @@ FE = b"*** factor error\n"
 MB = 1 << 20
 
 sys.setrecursionlimit(100000)
-
-
-def run(data, as_limit=None, timeout=120):
-    """Runs a session; returns (output bytes, exit status). Nothing may ever
-    reach standard error."""
-
-    def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (as_limit, as_limit))
-
-    p = subprocess.run([BINARY], input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       timeout=timeout, preexec_fn=limit if as_limit else None)
-    assert p.stderr == b"", p.stderr[-3000:]
-    return p.stdout, p.returncode
 
 
 class MatchesModel(unittest.TestCase):
@@ -254,10 +240,13 @@ class LostOutput(unittest.TestCase):
         # Each way results reach the stream: batched by the quick path (up to
         # 32 bytes), batched after the general evaluator (33 to 64), printed
         # line by line (65 up). The loss must end the session within the
-        # first few lines, not when the input ends.
+        # first few lines, not when the input ends: a session that misses it
+        # runs until it is killed, one that notices ends in milliseconds, so
+        # the bound only has to outlast a sanitized start on a busy machine.
+        bound = 30 if SANITIZED else 10
         for width in (1, 8, 32, 33, 64, 65, 100000):
             for name, target in self.TARGETS.items():
-                self.assertEqual(self.feed_endlessly(self.popen(target), width, timeout=5),
+                self.assertEqual(self.feed_endlessly(self.popen(target), width, timeout=bound),
                                  (1, b""), "%s at width %d" % (name, width))
 
     def test_reader_gone(self):

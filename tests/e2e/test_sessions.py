@@ -8,66 +8,17 @@ import pty
 import random
 import re
 import select
-import shlex
 import subprocess
 import sys
-import tempfile
 import time
 import tty
 import unittest
 
+from binary import COMMAND, WINDOWS, run
 from model import Model
 from prompts import IP, WP
 
-BINARY = os.environ.get("FWCALC", "../../build/fwcalc")
-# A cross-built binary runs through its emulator (Wine for the Windows build).
-COMMAND = shlex.split(os.environ.get("FWCALC_EMULATOR", "")) + [BINARY]
-# The Windows C runtime's text mode writes each line feed as CR LF, and in
-# input from a file or pipe the byte 0x1A ends the input.
-WINDOWS = os.environ.get("FWCALC_PLATFORM") == "windows"
-
 sys.setrecursionlimit(100000)
-
-
-def run(data, via="pipe", timeout=60, raw=False):
-    """Runs a session on `data`; returns (stdout bytes, exit status). Unless
-    `raw`, the output's line ends are checked and given as line feeds."""
-    out, rc = run_once(data, via, timeout, raw)
-    # The program always writes its width prompt first, so an empty output
-    # is never its own doing. Under a loaded machine Wine now and then fails
-    # to start a process at all; that run is tried again.
-    for _ in range(2):
-        if out or not os.environ.get("FWCALC_EMULATOR"):
-            break
-        out, rc = run_once(data, via, timeout, raw)
-    return out, rc
-
-
-def run_once(data, via, timeout, raw):
-    if via == "pipe":
-        p = subprocess.run(COMMAND, input=data, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=timeout)
-        out = p.stdout
-    else:
-        with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout:
-            fin.write(data)
-            fin.seek(0)
-            p = subprocess.run(COMMAND, stdin=fin, stdout=fout, stderr=subprocess.PIPE,
-                               timeout=timeout)
-            fout.seek(0)
-            out = fout.read()
-    assert p.stderr == b"", p.stderr
-    return (out if raw else native_line_ends(out)), p.returncode
-
-
-def native_line_ends(out):
-    """The program never writes a CR of its own, so on Windows its output must
-    have a CR before every line feed and nowhere else; with those pairs turned
-    back into line feeds it compares with the same expectations as on Linux."""
-    if WINDOWS:
-        assert out.count(b"\r\n") == out.count(b"\n") == out.count(b"\r"), out[-200:]
-        return out.replace(b"\r\n", b"\n")
-    return out
 
 
 class Dialogue(unittest.TestCase):

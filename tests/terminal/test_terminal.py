@@ -1,12 +1,14 @@
-"""The way scripts/run.sh starts the calculator (scripts/fwcalc-term): on a
-UTF-8 terminal, here a tmux pane read back with capture-pane, the prompts
-read as Japanese, each one is on the screen before the program waits, each
-result comes back before the next line is typed, and what is typed reaches
-the program converted back to Shift_JIS. Anywhere else the bytes pass
-unchanged."""
+"""The way scripts/run.sh and the installed fwcalc-term start the calculator
+(scripts/fwcalc-term): on a UTF-8 terminal, here a tmux pane read back with
+capture-pane, the prompts read as Japanese, each one is on the screen before
+the program waits, each result comes back before the next line is typed, and
+what is typed reaches the program converted back to Shift_JIS; with rlwrap
+installed, lines can be edited and recalled, also in a later session.
+Anywhere else the bytes pass unchanged."""
 
 import os
 import pty
+import shutil
 import shlex
 import subprocess
 import tempfile
@@ -20,6 +22,8 @@ TERM_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../sc
 WP = "変数のバイト数>"
 IP = "電卓 Input>"
 WP_BYTES = WP.encode("shift_jis")
+# The line editor, when installed, wraps the converter.
+RLWRAP = shutil.which("rlwrap") is not None
 IP_BYTES = IP.encode("shift_jis")
 
 
@@ -27,12 +31,17 @@ class Tmux:
     """A tmux server of its own, with a UTF-8 locale, running one command."""
 
     def __init__(self, command):
-        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        self.env.pop("TMUX", None)
-        # The socket in a folder of its own, which goes with the server.
+        # The socket, and the line editor's history, in a folder of its own,
+        # which goes with the server.
         self.folder = tempfile.TemporaryDirectory()
+        self.state = os.path.join(self.folder.name, "state")
+        self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", XDG_STATE_HOME=self.state)
+        self.env.pop("TMUX", None)
         self.base = ["tmux", "-S", os.path.join(self.folder.name, "socket"), "-f", "/dev/null"]
         self.tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "30", command)
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
 
     def tmux(self, *args):
         return subprocess.run(self.base + list(args), env=self.env, check=True,
@@ -77,8 +86,55 @@ class ConvertedOnAUtf8Terminal(unittest.TestCase):
             screen += shown + [IP]
             self.assertEqual(term.wait_for(screen), screen)
         term.tmux("send-keys", "-t", "t", "C-d")
-        screen[-1] += "[exit 0]"
+        if RLWRAP:  # which ends the line it edited
+            screen.append("[exit 0]")
+        else:
+            screen[-1] += "[exit 0]"
         self.assertEqual(term.wait_for(screen), screen)
+
+    @unittest.skipUnless(RLWRAP, "rlwrap is not installed")
+    def test_lines_are_edited_and_recalled_also_in_the_next_session(self):
+        session = f"{shlex.quote(TERM_SCRIPT)} {shlex.quote(BINARY)}"
+        term = Tmux(f"{session}; {session}; printf '[exit %d]' $?; sleep 600")
+        self.addCleanup(term.close)
+        screen = [WP]
+        self.assertEqual(term.wait_for(screen), screen)
+        steps = [
+            (["-l", "4"], "4", []),
+            (["-l", "1+2"], "1+2", ["3"]),
+            (["Up"], "1+2", ["3"]),  # the same line again
+            (["-l", "25*4"], "25*4", None),
+            (["Left", "Left", "BSpace"], "2*4", ["8"]),  # the 5 taken out
+        ]
+        for keys, line, shown in steps:
+            term.keys(*keys)
+            if shown is None:
+                continue
+            term.keys("Enter")
+            screen[-1] += line
+            screen += shown + [IP]
+            self.assertEqual(term.wait_for(screen), screen)
+        term.keys("C-d")
+        # The second session remembers the first: Up twice goes past its own
+        # width line to the first session's last line.
+        screen += [WP]
+        self.assertEqual(term.wait_for(screen), screen)
+        term.keys("-l", "4")
+        term.keys("Enter")
+        screen[-1] += "4"
+        screen += [IP]
+        self.assertEqual(term.wait_for(screen), screen)
+        term.keys("Up")
+        term.keys("Up")
+        term.keys("Enter")
+        screen[-1] += "2*4"
+        screen += ["8", IP]
+        self.assertEqual(term.wait_for(screen), screen)
+        term.keys("C-d")
+        screen.append("[exit 0]")
+        self.assertEqual(term.wait_for(screen), screen)
+        with open(os.path.join(term.state, "fwcalc", "history")) as f:
+            self.assertTrue(f.read().endswith("\n2*4\n"))
 
 
 class PlainElsewhere(unittest.TestCase):

@@ -21,7 +21,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from prompts import IP, WP  # noqa: E402
-from test_sessions import WINDOWS, run  # noqa: E402  (the binary as FWCALC names it)
+from binary import WINDOWS, run  # noqa: E402  (the binary as FWCALC names it)
 
 OUT_OF_MEMORY = re.compile(rb"\*\*\* out of memory \d+\r?\n\Z")
 
