@@ -25,8 +25,10 @@
 // (scratch too, filled with garbage), and inputs must stay as they were.
 //
 // Input layout: two sizes of two bytes each (s and t), the shapes of the
-// two operands (see fuzz::shaped), one more byte u, then the operands'
-// bytes, split in the middle.
+// two operands (see fuzz::shaped; bit 6 of a divisor's makes it a power of
+// ten without its zero limbs, as the decimal writer divides by; the top
+// bits of b's in the wrap target choose the path), one more byte u, then
+// the operands' bytes, split in the middle.
 #include <gmp.h>
 
 #include <algorithm>
@@ -81,8 +83,27 @@ bool holds(const Array<limb_t>& b, const Limbs& x, std::size_t n) {
   return std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), b.get());
 }
 
-// Operands of an and bn limbs from the input's bytes; the divisor's top
-// limb is made non-zero when its shape left it zero.
+// The power 10^k without its zero limbs (floor(k / 64) of them), as the
+// decimal writer divides by, of bn limbs: k the largest that fits, less
+// `down`.
+Limbs power_of_ten_divisor(std::size_t bn, std::size_t down) {
+  Z p;
+  auto bits = [&](std::size_t k) {
+    mpz_ui_pow_ui(p.v, 10, k);
+    mpz_fdiv_q_2exp(p.v, p.v, 64 * (k / 64));
+    return mpz_sizeinbase(p.v, 2);
+  };
+  // 10^k has k log2(10) bits, of which about k are the zero limbs' bits.
+  std::size_t k = static_cast<std::size_t>(64.0 * static_cast<double>(bn) / 2.3219) + 64;
+  while (k > 1 && bits(k) > 64 * bn) --k;
+  k -= std::min(down, k - 1);
+  bits(k);
+  return limbs_of(p, bn);
+}
+
+// Operands of an and bn limbs from the input's bytes. A divisor's top limb
+// is made non-zero when its shape left it zero, and bit 6 of its shape
+// makes it a power of ten without its zero limbs instead.
 struct Operands {
   Limbs a, b;
 };
@@ -92,6 +113,8 @@ struct Operands {
   const std::size_t half = size / 2;
   Operands o{to_limbs(fuzz::shaped(data, half, 8 * an, shape_a)),
              to_limbs(fuzz::shaped(data + half, size - half, 8 * bn, shape_b, divisor ? 19 : 0))};
+  if (divisor && (shape_b & 0x40))
+    o.b = power_of_ten_divisor(bn, size > half ? data[half] % 16 : 0);
   if (divisor && o.b[bn - 1] == 0) o.b[bn - 1] = 1;
   return o;
 }
