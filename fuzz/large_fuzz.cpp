@@ -95,9 +95,10 @@ Limbs power_of_ten_divisor(std::size_t bn, std::size_t down) {
   };
   // 10^k has k log2(10) bits, of which about k are the zero limbs' bits.
   std::size_t k = static_cast<std::size_t>(64.0 * static_cast<double>(bn) / 2.3219) + 64;
+  // Not monotonic in k: each multiple of 64 below k drops a zero limb less.
   while (k > 1 && bits(k) > 64 * bn) --k;
   k -= std::min(down, k - 1);
-  bits(k);
+  while (k > 1 && bits(k) > 64 * bn) --k;
   return limbs_of(p, bn);
 }
 
