@@ -4,8 +4,9 @@
 // thousands of times one at the small widths.
 //
 //   LARGE_FUZZ_DIVIDE   limb::div_qr and div_qr_in_place by divide and
-//                       conquer: divisors of kDivideConquerLimbs to 1499
-//                       limbs, quotients of 40 limbs to twice the divisor.
+//                       conquer: divisors of kDivideConquerLimbs limbs up to
+//                       newton_limbs() or 1500, quotients of 40 limbs to
+//                       twice the divisor.
 //   LARGE_FUZZ_NEWTON   the same through a Newton reciprocal: divisors of
 //                       newton_limbs() and up to 511 more, quotients of half
 //                       the divisor to two and a half times it (several
@@ -18,8 +19,10 @@
 //                       and low products (the reader's joins).
 //   LARGE_FUZZ_DECIMAL  num_to_decimal, num_print_decimal, num_from_decimal
 //                       at widths of 800 bytes (where reading joins halves)
-//                       to past four times the powers of ten that are
-//                       divided by through their reciprocals.
+//                       to 8 reciprocal_power_limbs() + 500 limbs: from
+//                       about half of that the writer divides by powers of
+//                       ten through their reciprocals, in quarter blocks,
+//                       then also in whole and half ones.
 //
 // Everything is checked against GMP, buffers are blocks of their exact size
 // (scratch too, filled with garbage), and inputs must stay as they were.
@@ -239,7 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 7;
 #if defined(LARGE_FUZZ_DIVIDE) || defined(LARGE_FUZZ_NEWTON)
 #ifdef LARGE_FUZZ_DIVIDE
-  const std::size_t bn = limb::kDivideConquerLimbs + s % (1500 - limb::kDivideConquerLimbs);
+  // Below Newton's crossover, and no further than where the vector paths
+  // have it: the scalar path's is far beyond what a run here can afford.
+  const std::size_t below = std::min<std::size_t>(limb::newton_limbs(), 1500);
+  const std::size_t bn = limb::kDivideConquerLimbs + s % (below - limb::kDivideConquerLimbs);
   const std::size_t qn = limb::kDivideConquerLimbs + t % (2 * bn);
 #else
   const std::size_t bn = limb::newton_limbs() + s % 512;
