@@ -172,15 +172,18 @@ class OutOfMemory(unittest.TestCase):
         self.assertEqual(self.limited(b"%d\n3\n" % self.W, self.FIXED + 8 * self.W),
                          (WP + IP + b"3\n" + IP, 0))
 
-    @staticmethod
-    def highest_failing(data, fails, works, step):
+    def highest_failing(self, data, fails, works, step, failure=None):
         """Bisects between a limit under which the session fails and one
-        under which it succeeds, to within `step` bytes; returns both."""
+        under which it succeeds, to within `step` bytes; returns both. Each
+        session that fails on the way must have written `failure`, if given."""
         while works - fails > step:
             mid = fails + (works - fails) // 2 // step * step
-            if run(data, as_limit=mid)[1] == 0:
+            out, rc = run(data, as_limit=mid)
+            if rc == 0:
                 works = mid
             else:
+                if failure is not None:
+                    self.assertEqual((out[:len(failure) + 200], rc), (failure, 1), mid)
                 fails = mid
         return fails, works
 
@@ -191,8 +194,9 @@ class OutOfMemory(unittest.TestCase):
         # come from the program itself: the least that fits the small values
         # (found by bisection), and that plus the block it reports when the
         # print fails there, which must fit the whole print. Between them the
-        # print fails alike; under the highest limit that fails, where a
-        # request after the first digit would be the one to fail, too. At
+        # print fails alike, wherever the bisection for the highest limit
+        # that fails tries, and under that limit too, where a request made
+        # after the first digit would be the one to fail. At
         # 10^7 bytes the bisection stops at a megabyte: each print that
         # succeeds takes seconds.
         for width, step in ((10**6, 4096), (10**7, MB)):
@@ -213,10 +217,13 @@ class OutOfMemory(unittest.TestCase):
                 # 256^width - 1, whole: enough for printing.
                 out, rc = run(data, as_limit=fits_small + block + step)
                 self.assertEqual(rc, 0)
-                self.assertEqual(out, prefix + all_ones(width) + b"\n" + IP)
+                self.assertTrue(out == prefix + all_ones(width) + b"\n" + IP,
+                                out[:200] + b" ... " + out[-200:])
 
-                fails, _ = self.highest_failing(data, fits_small, fits_small + block + step, step)
-                self.assertEqual(run(data, as_limit=fails), (prefix + oom(block), 1))
+                failure = prefix + oom(block)
+                fails, _ = self.highest_failing(data, fits_small, fits_small + block + step, step,
+                                                failure)
+                self.assertEqual(run(data, as_limit=fails), (failure, 1))
 
 
 class DeepNesting(unittest.TestCase):
