@@ -19,16 +19,17 @@
 #include <gmp.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
 
+#include "fuzz_common.h"
 #include "gmp_oracle.h"
 #include "number/num.h"
 
 namespace {
+
+using fuzz::Block;
+using fuzz::fail;
+using fuzz::garbage;
+using fuzz::shaped;
 
 #ifdef NUMBER_FUZZ_WIDE
 constexpr bool kWide = true;
@@ -39,97 +40,6 @@ constexpr bool kWide = false;
 constexpr std::size_t kMinWidth = 1;
 constexpr std::size_t kWidths = 384;
 #endif
-
-// A heap block of exactly n bytes, so the sanitizer sees its edges.
-struct Block {
-  explicit Block(std::size_t n) : p(new std::uint8_t[n]), size(n) {}
-  Block(const Bytes& b) : Block(b.size()) { std::memcpy(p.get(), b.data(), size); }
-  Bytes bytes() const { return Bytes(p.get(), p.get() + size); }
-  std::uint8_t* get() { return p.get(); }
-  std::unique_ptr<std::uint8_t[]> p;
-  std::size_t size;
-};
-
-void fail(const char* what, std::size_t width) {
-  std::fprintf(stderr, "%s differs from the oracle at width %zu\n", what, width);
-  std::abort();
-}
-
-Bytes shaped(const std::uint8_t* data, std::size_t n, std::size_t width, unsigned flags) {
-  Bytes x(width, 0);
-  std::size_t len = n < width ? n : width;
-  std::size_t at = (flags & 4) ? width - len : 0;
-  std::memcpy(x.data() + at, data, len);
-  for (std::size_t i = 0; i < width; ++i) {
-    if (i >= at && i < at + len) continue;
-    switch (flags & 3) {
-      case 0:
-        break;
-      case 1:
-        x[i] = 0xFF;
-        break;
-      case 2:
-        x[i] = len ? data[i % len] : 0x5A;
-        break;
-      default:
-        x[i] = static_cast<std::uint8_t>(i * 37 + 11);
-        break;
-    }
-  }
-  return x;
-}
-
-Block garbage(std::size_t width) {
-  Block g(width);
-  std::memset(g.get(), 0xA7, width);
-  return g;
-}
-
-void check_decimal(const Bytes& a, std::size_t w, const std::uint8_t* data, std::size_t size) {
-  const auto width = static_cast<std::int32_t>(w);
-  Z za(a);
-  // Writing.
-  const std::size_t cap = num_decimal_capacity(width);
-  std::unique_ptr<char[]> text(new char[cap]);
-  Block in(a);
-  std::size_t len = num_to_decimal(in.get(), width, text.get());
-  if (std::string(text.get(), len) != za.str()) fail("num_to_decimal", w);
-  if (in.bytes() != a) fail("num_to_decimal (its input)", w);
-  // The same digits on standard output, and nothing else.
-  char* printed = nullptr;
-  std::size_t printed_len = 0;
-  FILE* captured = open_memstream(&printed, &printed_len);
-  if (captured == nullptr) std::abort();
-  FILE* const saved = stdout;
-  stdout = captured;
-  num_print_decimal(in.get(), width);
-  stdout = saved;
-  std::fclose(captured);
-  const std::string printed_text(printed, printed_len);
-  std::free(printed);
-  if (printed_text != za.str()) fail("num_print_decimal", w);
-  if (in.bytes() != a) fail("num_print_decimal (its input)", w);
-  // Reading back, with a terminator that must stop it.
-  std::unique_ptr<char[]> line(new char[len + 1]);
-  std::memcpy(line.get(), text.get(), len);
-  line[len] = static_cast<char>(size ? ('9' + 1 + data[0] % 200) : '\n');
-  Block back = garbage(w);
-  if (num_from_decimal(line.get(), back.get(), width) != line.get() + len)
-    fail("num_from_decimal cursor", w);
-  if (back.bytes() != a) fail("num_from_decimal round trip", w);
-  // Reading the raw input as a run of digits, longer than the width holds.
-  std::string digits;
-  for (std::size_t i = 0; i < size; ++i) digits += static_cast<char>('0' + data[i] % 10);
-  digits += "9999999999999999999999999";
-  std::unique_ptr<char[]> run(new char[digits.size() + 1]);
-  std::memcpy(run.get(), digits.c_str(), digits.size() + 1);
-  Block value = garbage(w);
-  if (num_from_decimal(run.get(), value.get(), width) != run.get() + digits.size())
-    fail("num_from_decimal cursor on a long run", w);
-  Z z;
-  mpz_set_str(z.v, digits.c_str(), 10);
-  if (value.bytes() != z.bytes(w)) fail("num_from_decimal of a long run", w);
-}
 
 }  // namespace
 
@@ -197,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  check_decimal(a, w, data, size);
+  fuzz::check_decimal(a, w, data, size);
   return 0;
 }

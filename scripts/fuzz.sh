@@ -2,7 +2,10 @@
 # Builds the libFuzzer targets (preset fuzz: clang, with AddressSanitizer and
 # UBSan, warnings are errors) and runs each for FUZZ_SECONDS (default 60)
 # from the checked-in seed corpus: whole sessions, the number routines at
-# widths 1 to 384, and multiplication at widths where it changes method.
+# widths 1 to 384, multiplication at widths where it changes method, and
+# the methods of long operands just above their crossovers: division by
+# divide and conquer and by Newton's reciprocal, products mod B^L - 1, and
+# decimal conversion through the powers of ten (fuzz/large_fuzz.cpp).
 # The seeds are not modified; what the run adds stays in a scratch directory,
 # and anything that fails is saved in fuzz-artifacts/ and fails the script.
 set -euo pipefail
@@ -15,7 +18,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p fuzz-artifacts
 status=0
-for target in session number number_wide; do
+for target in session number number_wide divide newton wrap decimal; do
   max_len=4096
   [ "$target" = session ] && max_len=16384
   mkdir -p "$work/$target"

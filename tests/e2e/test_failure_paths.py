@@ -3,6 +3,7 @@ of allocation (under an address-space limit), odd bytes, end of input at
 every point, lost standard output, over-long lines and the deepest nesting a
 line admits. Expected outputs come from the session model, byte for byte."""
 
+import decimal
 import os
 import random
 import signal
@@ -21,6 +22,12 @@ FE = b"*** factor error\n"
 MB = 1 << 20
 
 sys.setrecursionlimit(100000)
+
+
+def all_ones(width):
+    """The digits of 256^width - 1 (exact: the precision covers them all)."""
+    ctx = decimal.Context(prec=int(8 * width * 0.30103) + 20, Emax=decimal.MAX_EMAX)
+    return str(ctx.subtract(ctx.power(decimal.Decimal(2), 8 * width), 1)).encode()
 
 
 class MatchesModel(unittest.TestCase):
@@ -150,6 +157,59 @@ class OutOfMemory(unittest.TestCase):
         # working copy, the divisor, the remainder and the digits need.
         self.assertEqual(self.limited(b"%d\n3\n" % self.W, self.FIXED + 8 * self.W),
                          (WP + IP + b"3\n" + IP, 0))
+
+    def highest_failing(self, data, fails, works, step, failure=None):
+        """Bisects between a limit under which the session fails and one
+        under which it succeeds, to within `step` bytes; returns both. Each
+        session that fails on the way must have written `failure`, if given."""
+        while works - fails > step:
+            mid = fails + (works - fails) // 2 // step * step
+            out, rc = run(data, as_limit=mid)
+            if rc == 0:
+                works = mid
+            else:
+                if failure is not None:
+                    self.assertEqual((out[:len(failure) + 200], rc), (failure, 1), mid)
+                fails = mid
+        return fails, works
+
+    def test_printing_runs_out_before_its_first_digit(self):
+        # Printing a long value asks for all its scratch, one block, before
+        # its first digit: running out of memory there leaves every line
+        # before it whole, reports that block and writes no digit. The limits
+        # come from the program itself: the least that fits the small values
+        # (found by bisection), and that plus the block it reports when the
+        # print fails there, which must fit the whole print. Between them the
+        # print fails alike, wherever the bisection for the highest limit
+        # that fails tries, and under that limit too, where a request made
+        # after the first digit would be the one to fail. At
+        # 10^7 bytes the bisection stops at a megabyte: each print that
+        # succeeds takes seconds.
+        for width, step in ((10**6, 4096), (10**7, MB)):
+            with self.subTest(width=width):
+                small = b"%d\n1+2\n" % width
+                data = small + b"0-1\n"
+                prefix = WP + IP + b"3\n" + IP
+                _, fits_small = self.highest_failing(small, width, 64 * MB + 20 * width, step)
+                self.assertEqual(run(small, as_limit=fits_small), (prefix, 0))
+
+                out, rc = run(data, as_limit=fits_small)
+                self.assertEqual(rc, 1)
+                self.assertTrue(out.startswith(prefix), out[:200])
+                self.assertRegex(out[len(prefix):], rb"\A\*\*\* out of memory \d+\n\Z")
+                block = int(out.split()[-1])
+                self.assertGreater(block, width)
+
+                # 256^width - 1, whole: enough for printing.
+                out, rc = run(data, as_limit=fits_small + block + step)
+                self.assertEqual(rc, 0)
+                self.assertTrue(out == prefix + all_ones(width) + b"\n" + IP,
+                                out[:200] + b" ... " + out[-200:])
+
+                failure = prefix + oom(block)
+                fails, _ = self.highest_failing(data, fits_small, fits_small + block + step, step,
+                                                failure)
+                self.assertEqual(run(data, as_limit=fails), (failure, 1))
 
 
 class DeepNesting(unittest.TestCase):
