@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The routine table of decimal conversion at everyday widths: num_to_decimal
-# against mpn_get_str and num_from_decimal against mpn_set_str, full-width
-# random values, at 8 to 1024 bytes (or the widths given), each cell the
-# median of five repetitions, ours and GMP's timed one after the other.
+# against mpn_get_str, num_from_decimal and num_from_decimal_run (the run's
+# length given) against mpn_set_str, full-width random values, at 8 to
+# 1024 bytes (or the widths given), each cell the median of five
+# repetitions, ours and GMP's timed one after the other.
 # Usage: bench/conversions/run.sh [W1,W2,...] [benchmark flags]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -148,6 +148,15 @@ inline std::uint64_t digits_value(const char* p, int k) {
   return v;
 }
 
+// The value of the 19 digits at p, all known to be digits: 3 digits, then
+// two groups of 8.
+inline std::uint64_t nineteen_value(const char* p) {
+  const std::uint64_t head = static_cast<std::uint64_t>(p[0] - '0') * 100 +
+                             static_cast<std::uint64_t>(p[1] - '0') * 10 +
+                             static_cast<std::uint64_t>(p[2] - '0');
+  return (head * 100000000 + parse_eight(p + 3)) * 100000000 + parse_eight(p + 11);
+}
+
 // As read_chunk(cursor, 19, count), for the chunks of a long run, most of
 // them whole: the bytes are first only tested, each one only after the one
 // before it was found to be a digit (the same bytes read_chunk touches, and
@@ -185,15 +194,9 @@ inline std::uint64_t read_nineteen(const char** cursor, int* count) {
   FWCALC_DIGIT_AT(17)
   FWCALC_DIGIT_AT(18)
 #undef FWCALC_DIGIT_AT
-  {
-    // A whole chunk: 3 digits, then two groups of 8.
-    const std::uint64_t head = static_cast<std::uint64_t>(c[0] - '0') * 100 +
-                               static_cast<std::uint64_t>(c[1] - '0') * 10 +
-                               static_cast<std::uint64_t>(c[2] - '0');
-    *cursor = c + 19;
-    *count = 19;
-    return (head * 100000000 + parse_eight(c + 3)) * 100000000 + parse_eight(c + 11);
-  }
+  *cursor = c + 19;
+  *count = 19;
+  return nineteen_value(c);
 found:
   *cursor = c + k;
   *count = k;

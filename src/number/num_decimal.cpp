@@ -28,13 +28,15 @@ using limb::limb_t;
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
 // holds needs scratch for its own value only; the rest of dst is zeroed.
+// The run ends at `known_end` where that is given, else at its first
+// non-digit (see limb::next_chunk).
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
-                                                std::int32_t width) {
+                                                std::int32_t width, const char* known_end) {
   const std::size_t w = static_cast<std::size_t>(width);
   // Most runs are shorter than a chunk: one word, and no scratch.
   const char* const start = cursor;
   int first_count;
-  const limb_t first = digits::read_nineteen(&cursor, &first_count);
+  const limb_t first = limb::next_chunk(&cursor, known_end, &first_count);
   if (first_count < kChunkDigits) {
     limb::store_low(dst, w, &first, 1);
     return cursor;
@@ -44,8 +46,8 @@ using limb::limb_t;
   if (n >= limb::kFromDecimalChunks) {
     // The run's end, four bytes a step: each byte is still read only once
     // the one before it is known to be a digit.
-    const char* end = cursor;
-    for (;;) {
+    const char* end = known_end != nullptr ? known_end : cursor;
+    while (known_end == nullptr) {
       if (!is_digit(end[0])) break;
       if (!is_digit(end[1])) {
         end += 1;
@@ -94,7 +96,7 @@ using limb::limb_t;
     // Up to 32 bytes (m = n <= 4): the limbs on the stack and stored by words, with no
     // zero fill or copy to call.
     limb_t x[4];
-    cursor = limb::read_decimal_rows(cursor, first, x, m, &used);
+    cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
     for (std::size_t i = used; i < 4; ++i) x[i] = 0;
     const std::size_t full = w / 8;
     for (std::size_t i = 0; i < full; ++i) limb::bytes::store_word(dst + 8 * i, x[i]);
@@ -103,7 +105,7 @@ using limb::limb_t;
   }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
-  cursor = limb::read_decimal_rows(cursor, first, x, m, &used);
+  cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
   limb::store_low(dst, w, x, used);
   return cursor;
 }
@@ -111,7 +113,7 @@ using limb::limb_t;
 }  // namespace
 
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width) {
-  if (width > 8) return wide_from_decimal(cursor, dst, width);
+  if (width > 8) return wide_from_decimal(cursor, dst, width, nullptr);
   // A word holds the value; only its low `width` bytes count.
   limb_t v = 0;
   int k;
@@ -125,6 +127,26 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
   }
   return cursor;
+}
+
+void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
+                          std::int32_t width) {
+  if (width > 8) {
+    wide_from_decimal(digits, dst, width, digits + len);
+    return;
+  }
+  const char* cursor = digits;
+  limb_t v = 0;
+  int k;
+  do {
+    const limb_t chunk = limb::next_chunk(&cursor, digits + len, &k);
+    v = v * kPow10[k] + chunk;
+  } while (k == kChunkDigits);
+  if (width == 8) {
+    limb::bytes::store_word(dst, v);
+  } else {
+    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
+  }
 }
 
 namespace {

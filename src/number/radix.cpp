@@ -873,12 +873,12 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
 }
 
 const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t* x, std::size_t m,
-                                       std::size_t* used_out) {
+                                       std::size_t* used_out, const char* end) {
   x[0] = first;
   std::size_t used = first != 0;
   int k;
   do {
-    const limb_t chunk = digits::read_nineteen(&cursor, &k);
+    const limb_t chunk = next_chunk(&cursor, end, &k);
     if (k < kChunkDigits) {
       const limb_t carry = mul_1(x, x, used, digits::kPow10[k], chunk);
       if (carry != 0 && used < m) x[used++] = carry;
@@ -888,7 +888,7 @@ const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t*
     // multiplier of two limbs, so each limb is loaded and stored half as
     // often as with one chunk a pass.
     int k2;
-    const limb_t second = digits::read_nineteen(&cursor, &k2);
+    const limb_t second = next_chunk(&cursor, end, &k2);
     const dlimb_t mult = static_cast<dlimb_t>(kChunkBase) * digits::kPow10[k2];
     const dlimb_t add = static_cast<dlimb_t>(chunk) * digits::kPow10[k2] + second;
     limb_t top[2];
@@ -905,7 +905,7 @@ const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t*
 }
 
 const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::size_t m,
-                              std::size_t* used_out) {
+                              std::size_t* used_out, const char* end) {
 #ifdef FWCALC_HAVE_ADX_ROWS
   if (detail::adx_available()) {
     // One chunk a pass: the kernel's row by 10^19 costs less a limb than
@@ -914,7 +914,7 @@ const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::
     std::size_t used = first != 0;
     for (;;) {
       int k;
-      const limb_t chunk = digits::read_nineteen(&cursor, &k);
+      const limb_t chunk = next_chunk(&cursor, end, &k);
       if (k == 0) break;
       limb_t top;
       if (used < kRowReadLimbs) {
@@ -937,7 +937,7 @@ const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::
     return cursor;
   }
 #endif
-  return read_decimal_rows_portable(cursor, first, x, m, used_out);
+  return read_decimal_rows_portable(cursor, first, x, m, used_out, end);
 }
 
 }  // namespace limb

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "number/digits.h"
 #include "number/limbs.h"
 #include "number/scratch.h"
 
@@ -57,18 +58,38 @@ inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0,
   top[1] = c1;
 }
 
+// The next chunk of a run, its first 19 digits or fewer where it ends;
+// *count says how many, and the cursor moves past them. With `end` null
+// the run ends at its first non-digit, and each byte is tested only once
+// the one before it was found a digit (digits::read_nineteen); otherwise
+// the run ends at `end`, and its bytes are read a word at a time without
+// a test.
+inline limb_t next_chunk(const char** cursor, const char* end, int* count) {
+  if (end == nullptr) return digits::read_nineteen(cursor, count);
+  const char* const c = *cursor;
+  if (end - c >= kChunkDigits) {
+    *cursor = c + kChunkDigits;
+    *count = kChunkDigits;
+    return digits::nineteen_value(c);
+  }
+  *count = static_cast<int>(end - c);
+  *cursor = end;
+  return digits::digits_value(c, *count);
+}
+
 // Reading a run most significant chunk first, for the runs and widths
 // below kFromDecimalChunks: `first` is the value of the run's first 19
-// digits, already read, and `cursor` is after them. Leaves x[0..*used),
-// *used <= m, holding the run's value mod B^m and returns the cursor at
-// the run's end; x[*used..m) is left as it was (x may hold anything on
-// entry). Through the processor's row kernel (mulx and adx, a chunk a
-// pass) where it has one, else as read_decimal_rows_portable (two chunks a
-// pass by mul_2_add), which stays callable for the tests.
+// digits, already read, and `cursor` is after them; the run ends as for
+// next_chunk with `end`. Leaves x[0..*used), *used <= m, holding the
+// run's value mod B^m and returns the cursor at the run's end;
+// x[*used..m) is left as it was (x may hold anything on entry). Through
+// the processor's row kernel (mulx and adx, a chunk a pass) where it has
+// one, else as read_decimal_rows_portable (two chunks a pass by
+// mul_2_add), which stays callable for the tests.
 const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::size_t m,
-                              std::size_t* used);
+                              std::size_t* used, const char* end = nullptr);
 const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t* x, std::size_t m,
-                                       std::size_t* used);
+                                       std::size_t* used, const char* end = nullptr);
 
 // x[0..*xn) = x / 10^(19 K), x[*xn-1] != 0; chunk[0..K) = the K lowest
 // chunks of 19 digits, least significant first (zero above the value's
