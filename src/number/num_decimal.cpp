@@ -118,7 +118,9 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
   limb_t v = 0;
   int k;
   do {
-    limb_t chunk = digits::read_nineteen(&cursor, &k);
+    // Mostly a literal of a few digits: read_chunk's steps of four digits
+    // cost no more than testing up to 19 bytes first.
+    limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
   if (width == 8) {
