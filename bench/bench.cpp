@@ -17,6 +17,9 @@
 //                      word moves in line rather than a call to memcpy.
 //   num_from_decimal   mpn_set_str on the digit values (ASCII already
 //                      stripped for it); ours reads the ASCII digits.
+//   num_from_decimal_run  the same, ours given the run's length (as a
+//                      caller that has found it already), so it reads the
+//                      digits a word at a time without testing each byte.
 //   num_to_decimal     mpn_get_str, which destroys its input, so the peer
 //                      copies the value each time inside the timing. This is
 //                      num_print_decimal without the final write.
@@ -54,8 +57,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const std::vector<std::int32_t> kDefaultWidths = {1, 8, 32, 1000, 10000, 100000, 1000000, 10000000};
-const char* const kRoutines[] = {"num_add",    "num_sub",          "num_mul",
-                                 "num_divmod", "num_from_decimal", "num_to_decimal"};
+const char* const kRoutines[] = {"num_add",       "num_sub",          "num_mul",
+                                 "num_divmod",    "num_from_decimal", "num_from_decimal_run",
+                                 "num_to_decimal"};
 
 std::size_t limbs(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
 
@@ -130,6 +134,12 @@ void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
   } else if (routine == "num_from_decimal") {
     const std::string digits = digit_run(w, 4);
     for (auto _ : st) benchmark::DoNotOptimize(num_from_decimal(digits.c_str(), a.data(), w));
+  } else if (routine == "num_from_decimal_run") {
+    const std::string digits = digit_run(w, 4);
+    for (auto _ : st) {
+      num_from_decimal_run(digits.data(), digits.size(), a.data(), w);
+      benchmark::ClobberMemory();
+    }
   } else if (routine == "num_to_decimal") {
     std::string out(num_decimal_capacity(w), '\0');
     for (auto _ : st) benchmark::DoNotOptimize(num_to_decimal(a.data(), w, out.data()));
@@ -158,7 +168,7 @@ void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
       mpn_tdiv_qr(q.data(), r.data(), 0, a.data(), ln, d.data(), dn);
       benchmark::ClobberMemory();
     }
-  } else if (routine == "num_from_decimal") {
+  } else if (routine == "num_from_decimal" || routine == "num_from_decimal_run") {
     std::string digits = digit_run(w, 4);
     for (auto& c : digits) c = static_cast<char>(c - '0');
     // mpn_set_str may write one limb beyond what the value needs.
@@ -198,12 +208,12 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintTable() const {
-    std::printf("\nratio ours/GMP (CPU time per call; below 1 means ours is faster)\n%-18s",
+    std::printf("\nratio ours/GMP (CPU time per call; below 1 means ours is faster)\n%-22s",
                 "width (bytes)");
     for (std::int32_t w : widths_) std::printf("%10d", w);
     std::printf("\n");
     for (const char* routine : kRoutines) {
-      std::printf("%-18s", routine);
+      std::printf("%-22s", routine);
       for (std::int32_t w : widths_) {
         auto o = seconds_.find(name(routine, "ours", w));
         auto g = seconds_.find(name(routine, "gmp", w));
@@ -221,7 +231,7 @@ class TableReporter : public benchmark::ConsoleReporter {
         auto o = seconds_.find(name(routine, "ours", w));
         auto g = seconds_.find(name(routine, "gmp", w));
         if (o == seconds_.end() || g == seconds_.end()) continue;
-        std::printf("%-18s %9d  %.3e / %.3e\n", routine, w, o->second, g->second);
+        std::printf("%-22s %9d  %.3e / %.3e\n", routine, w, o->second, g->second);
       }
     }
   }

@@ -53,6 +53,18 @@ TEST(Digits, ReadWordMatchesBytewiseReading) {
     ASSERT_EQ(digits::read_chunk(&cursor, max, &count), want_chunk) << text << " max " << max;
     ASSERT_EQ(cursor, begin + take);
     ASSERT_EQ(count, static_cast<int>(take));
+
+    // The whole-chunk reader: the first min(run, 19) digits, its tests
+    // ending at each of the 19 places and its words at every length.
+    const std::size_t take19 = std::min<std::size_t>(stop, 19);
+    std::uint64_t want19 = 0;
+    for (std::size_t i = 0; i < take19; ++i)
+      want19 = want19 * 10 + static_cast<std::uint64_t>(begin[i] - '0');
+    cursor = begin;
+    count = -1;
+    ASSERT_EQ(digits::read_nineteen(&cursor, &count), want19) << text;
+    ASSERT_EQ(cursor, begin + take19);
+    ASSERT_EQ(count, static_cast<int>(take19));
   }
 }
 

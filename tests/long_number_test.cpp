@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gmp_oracle.h"
 #include "long_operands.h"
+#include "number/digits.h"
 #include "number/divide.h"
 #include "number/num.h"
 #include "number/radix.h"
@@ -574,6 +576,114 @@ void expect_reads(const std::string& digits, std::size_t w) {
   const char* end = num_from_decimal(line.c_str(), out.data(), static_cast<std::int32_t>(w));
   ASSERT_EQ(end, line.c_str() + digits.size()) << "width " << w;
   ASSERT_EQ(out, z.bytes(w)) << "width " << w << ", " << digits.size() << " digits";
+}
+
+TEST(LongDecimal, RowReadingMatchesOracleOnBothPaths) {
+  // Reading's single-limb steps, through the processor's row kernel (a
+  // chunk a pass, from limb::kRowReadLimbs limbs of value on) and the
+  // portable twin (two chunks a pass), with the run's end found or given:
+  // every run length from one chunk to
+  // several past the widths' limbs, into widths of 1 to 24 limbs and the
+  // basecase's widest, with x holding garbage as the callers leave it; the
+  // digits in a block of their own length, so that the sanitizers see a
+  // read past the run's end. Random digits, runs of 9 and of 0, halves of
+  // zeros, powers of ten and one off, and 2^(64 j) - 1 and 2^(64 j).
+  std::mt19937_64 rng(31);
+  auto check = [](const std::string& text, std::size_t m) {
+    if (text.size() < 19) return;  // the callers read a whole first chunk
+    Z z;
+    mpz_set_str(z.v, text.c_str(), 10);
+    const Bytes want = z.bytes(8 * m);
+    const std::size_t len = text.size();
+    std::unique_ptr<char[]> line(new char[len + 1]);
+    std::memcpy(line.get(), text.c_str(), len);
+    line[len] = ')';
+    for (const int path : {0, 1, 2, 3}) {
+      const bool portable = path & 1;
+      // The run's end found by testing its bytes, or given.
+      const char* const known = path & 2 ? line.get() + len : nullptr;
+      const char* cursor = line.get();
+      int k = 0;
+      const limb_t first = limb::next_chunk(&cursor, known, &k);
+      ASSERT_EQ(k, 19);
+      constexpr limb_t kGarbage = 0xA5A5A5A5A5A5A5A5ull;
+      Limbs x(m + 1, kGarbage);
+      std::size_t used = m + 1;
+      const char* end = (portable ? limb::read_decimal_rows_portable : limb::read_decimal_rows)(
+          cursor, first, x.data(), m, &used, known);
+      ASSERT_EQ(end, line.get() + len) << len << " digits, path " << path;
+      ASSERT_LE(used, m);
+      ASSERT_EQ(x[m], kGarbage);
+      Bytes got(8 * m, 0);
+      std::memcpy(got.data(), x.data(), 8 * used);
+      ASSERT_EQ(got, want) << len << " digits into " << m << " limbs, path " << path;
+    }
+  };
+  std::vector<std::size_t> widths;
+  for (std::size_t m = 1; m <= 24; ++m) widths.push_back(m);
+  widths.push_back(limb::kFromDecimalChunks - 1);
+  for (const std::size_t m : widths) {
+    const std::size_t most = 19 * (m + 4);
+    for (std::size_t len = 19; len <= most; len += len < 60 || m < 4 ? 1 : 1 + rng() % 9) {
+      for (int shape = 0; shape < 4; ++shape) check(digit_run(rng, len, shape, shape % 3), m);
+    }
+    for (std::size_t k = 19; k <= most; k += 1 + k / 40) {
+      Z p, z;
+      mpz_ui_pow_ui(p.v, 10, k);
+      for (const long d : {-1L, 0L, 1L}) {
+        mpz_set(z.v, p.v);
+        if (d < 0) mpz_sub_ui(z.v, z.v, 1);
+        if (d > 0) mpz_add_ui(z.v, z.v, 1);
+        check(z.str(), m);
+      }
+    }
+    for (std::size_t j = 1; j <= m + 2; ++j) {
+      Z z;
+      mpz_ui_pow_ui(z.v, 2, 64 * j);
+      check(z.str(), m);
+      mpz_sub_ui(z.v, z.v, 1);
+      check(z.str(), m);
+    }
+  }
+}
+
+TEST(LongDecimal, ReadingARunOfKnownLengthMatchesOracle) {
+  // num_from_decimal_run reads the digits a word at a time with no byte
+  // past them: each run in a block of exactly its length, with no
+  // terminator, so that the sanitizers see any read beyond. Widths of one
+  // word and less, of the row kernel's change, and on both sides of the
+  // joins' threshold; runs of every length to past the width's digits
+  // (they wrap), and of the joins' lengths; the same bytes as
+  // num_from_decimal's and the oracle's value mod 256^w.
+  std::mt19937_64 rng(37);
+  const std::size_t joins = 8 * limb::kFromDecimalChunks;
+  const std::size_t widths[] = {1,  2,  7,  8,   9,   16,  17,        24,        63,
+                                64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
+  for (const std::size_t w : widths) {
+    const std::size_t fill = max_power_of_ten(w) + 1;
+    std::vector<std::size_t> lengths;
+    for (std::size_t len = 0; len <= std::min<std::size_t>(fill + 40, 120); ++len)
+      lengths.push_back(len);
+    for (const std::size_t len : {fill - 1, fill, fill + 1, 2 * fill + 5, 19 * (fill / 19 + 1),
+                                  19 * limb::kFromDecimalChunks - 1, 19 * limb::kFromDecimalChunks})
+      lengths.push_back(len);
+    for (const std::size_t len : lengths) {
+      for (int shape = 0; shape < 4; ++shape) {
+        const std::string text = len > 0 ? digit_run(rng, len, shape, shape % 3) : "";
+        Z z;
+        if (len > 0) mpz_set_str(z.v, text.c_str(), 10);
+        std::unique_ptr<char[]> run(new char[len]);
+        std::memcpy(run.get(), text.data(), len);
+        Bytes got(w, 0xC3);
+        num_from_decimal_run(run.get(), len, got.data(), static_cast<std::int32_t>(w));
+        ASSERT_EQ(got, z.bytes(w)) << "width " << w << ", " << len << " digits, shape " << shape;
+        Bytes again(w, 0x3C);
+        const std::string line = text + "/";
+        num_from_decimal(line.c_str(), again.data(), static_cast<std::int32_t>(w));
+        ASSERT_EQ(got, again) << "width " << w << ", " << len << " digits";
+      }
+    }
+  }
 }
 
 TEST(LongDecimal, ReadingMatchesOracle) {

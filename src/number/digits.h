@@ -138,6 +138,71 @@ inline std::uint64_t parse_eight(const char* p) {
   return ((d & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
+// The value of the k <= 19 digits at p, all known to be digits: groups of
+// eight a word at a time from the end, the first k % 8 one by one.
+inline std::uint64_t digits_value(const char* p, int k) {
+  std::uint64_t v = 0;
+  const int head = k % 8;
+  for (int i = 0; i < head; ++i) v = v * 10 + static_cast<std::uint64_t>(p[i] - '0');
+  for (int i = head; i < k; i += 8) v = v * 100000000 + parse_eight(p + i);
+  return v;
+}
+
+// The value of the 19 digits at p, all known to be digits: 3 digits, then
+// two groups of 8.
+inline std::uint64_t nineteen_value(const char* p) {
+  const std::uint64_t head = static_cast<std::uint64_t>(p[0] - '0') * 100 +
+                             static_cast<std::uint64_t>(p[1] - '0') * 10 +
+                             static_cast<std::uint64_t>(p[2] - '0');
+  return (head * 100000000 + parse_eight(p + 3)) * 100000000 + parse_eight(p + 11);
+}
+
+// As read_chunk(cursor, 19, count), for the chunks of a long run, most of
+// them whole: the bytes are first only tested, each one only after the one
+// before it was found to be a digit (the same bytes read_chunk touches, and
+// no more), with no arithmetic between the tests; then the digits that were
+// found are read again a word at a time and joined in the lanes of the word
+// (parse_eight), instead of one multiply-add per digit or two.
+inline std::uint64_t read_nineteen(const char** cursor, int* count) {
+  const char* const c = *cursor;
+  // Unrolled, so that each test is a load, a compare and a branch that is
+  // almost never taken; a run ends at its first non-digit, the NUL at
+  // worst, so no test reads past it.
+  int k = 0;
+#define FWCALC_DIGIT_AT(i) \
+  if (!is_digit(c[i])) {   \
+    k = i;                 \
+    goto found;            \
+  }
+  FWCALC_DIGIT_AT(0)
+  FWCALC_DIGIT_AT(1)
+  FWCALC_DIGIT_AT(2)
+  FWCALC_DIGIT_AT(3)
+  FWCALC_DIGIT_AT(4)
+  FWCALC_DIGIT_AT(5)
+  FWCALC_DIGIT_AT(6)
+  FWCALC_DIGIT_AT(7)
+  FWCALC_DIGIT_AT(8)
+  FWCALC_DIGIT_AT(9)
+  FWCALC_DIGIT_AT(10)
+  FWCALC_DIGIT_AT(11)
+  FWCALC_DIGIT_AT(12)
+  FWCALC_DIGIT_AT(13)
+  FWCALC_DIGIT_AT(14)
+  FWCALC_DIGIT_AT(15)
+  FWCALC_DIGIT_AT(16)
+  FWCALC_DIGIT_AT(17)
+  FWCALC_DIGIT_AT(18)
+#undef FWCALC_DIGIT_AT
+  *cursor = c + 19;
+  *count = 19;
+  return nineteen_value(c);
+found:
+  *cursor = c + k;
+  *count = k;
+  return digits_value(c, k);
+}
+
 // The eight digits of x < 10^8 (leading zeros kept) as ASCII bytes, the
 // first digit in the lowest byte: ready to be stored. The quotients by 10^4,
 // 100 and 10 are taken in all lanes of the word at once.

@@ -37,6 +37,11 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
 // on a non-digit it returns the cursor unchanged with dst = 0. Reads no byte
 // beyond the one it stops on.
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width);
+// As num_from_decimal, for a run whose end the caller has found already:
+// digits[0..len) are all '0'..'9' (len may be 0). Reads those bytes and no
+// others, but a word at a time with no test of each byte, and finds no end.
+void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
+                          std::int32_t width);
 
 // Writes the decimal digits of `number` to `out`, most significant first,
 // with no leading zeros ("0" for zero) and no terminator; returns how many.

@@ -25,52 +25,18 @@ using limb::kChunkInverse;
 using limb::kInlineLimbs;
 using limb::limb_t;
 
-// The rest of a run whose first full chunk is `first`, the cursor after
-// it, by single-limb steps into x[0..m) (m >= 1 limbs, whatever they held):
-// the value mod B^m is x[0..*used). Returns the cursor at the end of the
-// run.
-inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::size_t m, limb_t first,
-                                         std::size_t* used_out) {
-  x[0] = first;  // the first chunk, already read
-  std::size_t used = first != 0;
-  int k;
-  do {
-    const limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
-    if (k < kChunkDigits) {
-      const limb_t carry = limb::mul_1(x, x, used, kPow10[k], chunk);
-      if (carry != 0 && used < m) x[used++] = carry;
-      break;
-    }
-    // Two chunks a pass: x * 10^(19 + k2) + (chunk 10^k2 + second), a
-    // multiplier of two limbs, so each limb is loaded and stored half as
-    // often as with one chunk a pass.
-    int k2;
-    const limb_t second = digits::read_chunk(&cursor, kChunkDigits, &k2);
-    const limb::dlimb_t mult = static_cast<limb::dlimb_t>(kChunkBase) * kPow10[k2];
-    const limb::dlimb_t add = static_cast<limb::dlimb_t>(chunk) * kPow10[k2] + second;
-    limb_t top[2];
-    limb::mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
-                    static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
-    for (limb_t t : top) {
-      if (used < m) x[used++] = t;
-    }
-    used = limb::normalized(x, used);
-    k = k2;
-  } while (k == kChunkDigits);
-  *used_out = used;
-  return cursor;
-}
-
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
 // holds needs scratch for its own value only; the rest of dst is zeroed.
+// The run ends at `known_end` where that is given, else at its first
+// non-digit (see limb::next_chunk).
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
-                                                std::int32_t width) {
+                                                std::int32_t width, const char* known_end) {
   const std::size_t w = static_cast<std::size_t>(width);
   // Most runs are shorter than a chunk: one word, and no scratch.
   const char* const start = cursor;
   int first_count;
-  const limb_t first = digits::read_chunk(&cursor, kChunkDigits, &first_count);
+  const limb_t first = limb::next_chunk(&cursor, known_end, &first_count);
   if (first_count < kChunkDigits) {
     limb::store_low(dst, w, &first, 1);
     return cursor;
@@ -80,8 +46,8 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
   if (n >= limb::kFromDecimalChunks) {
     // The run's end, four bytes a step: each byte is still read only once
     // the one before it is known to be a digit.
-    const char* end = cursor;
-    for (;;) {
+    const char* end = known_end != nullptr ? known_end : cursor;
+    while (known_end == nullptr) {
       if (!is_digit(end[0])) break;
       if (!is_digit(end[1])) {
         end += 1;
@@ -130,7 +96,7 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
     // Up to 32 bytes (m = n <= 4): the limbs on the stack and stored by words, with no
     // zero fill or copy to call.
     limb_t x[4];
-    cursor = from_decimal_basecase(cursor, x, m, first, &used);
+    cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
     for (std::size_t i = used; i < 4; ++i) x[i] = 0;
     const std::size_t full = w / 8;
     for (std::size_t i = 0; i < full; ++i) limb::bytes::store_word(dst + 8 * i, x[i]);
@@ -139,7 +105,7 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
   }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
-  cursor = from_decimal_basecase(cursor, x, m, first, &used);
+  cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
   limb::store_low(dst, w, x, used);
   return cursor;
 }
@@ -147,11 +113,13 @@ inline const char* from_decimal_basecase(const char* cursor, limb_t* x, std::siz
 }  // namespace
 
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width) {
-  if (width > 8) return wide_from_decimal(cursor, dst, width);
+  if (width > 8) return wide_from_decimal(cursor, dst, width, nullptr);
   // A word holds the value; only its low `width` bytes count.
   limb_t v = 0;
   int k;
   do {
+    // Mostly a literal of a few digits: read_chunk's steps of four digits
+    // cost no more than testing up to 19 bytes first.
     limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
@@ -161,6 +129,26 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
   }
   return cursor;
+}
+
+void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
+                          std::int32_t width) {
+  if (width > 8) {
+    wide_from_decimal(digits, dst, width, digits + len);
+    return;
+  }
+  const char* cursor = digits;
+  limb_t v = 0;
+  int k;
+  do {
+    const limb_t chunk = limb::next_chunk(&cursor, digits + len, &k);
+    v = v * kPow10[k] + chunk;
+  } while (k == kChunkDigits);
+  if (width == 8) {
+    limb::bytes::store_word(dst, v);
+  } else {
+    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
+  }
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "number/digits.h"
 #include "number/divide.h"
 #include "number/mul.h"
+#include "number/mul_adx.h"
 #include "number/ntt_vector.h"
 
 namespace limb {
@@ -869,6 +870,74 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
     join_segment(p + at, seg, n, a, pw, cuts, work, at + seg < len ? nullptr : &from_powers);
     add_n(x, y, a, n);
   }
+}
+
+const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t* x, std::size_t m,
+                                       std::size_t* used_out, const char* end) {
+  x[0] = first;
+  std::size_t used = first != 0;
+  int k;
+  do {
+    const limb_t chunk = next_chunk(&cursor, end, &k);
+    if (k < kChunkDigits) {
+      const limb_t carry = mul_1(x, x, used, digits::kPow10[k], chunk);
+      if (carry != 0 && used < m) x[used++] = carry;
+      break;
+    }
+    // Two chunks a pass: x * 10^(19 + k2) + (chunk 10^k2 + second), a
+    // multiplier of two limbs, so each limb is loaded and stored half as
+    // often as with one chunk a pass.
+    int k2;
+    const limb_t second = next_chunk(&cursor, end, &k2);
+    const dlimb_t mult = static_cast<dlimb_t>(kChunkBase) * digits::kPow10[k2];
+    const dlimb_t add = static_cast<dlimb_t>(chunk) * digits::kPow10[k2] + second;
+    limb_t top[2];
+    mul_2_add(x, used, static_cast<limb_t>(mult), static_cast<limb_t>(mult >> 64),
+              static_cast<limb_t>(add), static_cast<limb_t>(add >> 64), top);
+    for (limb_t t : top) {
+      if (used < m) x[used++] = t;
+    }
+    used = normalized(x, used);
+    k = k2;
+  } while (k == kChunkDigits);
+  *used_out = used;
+  return cursor;
+}
+
+const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::size_t m,
+                              std::size_t* used_out, const char* end) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  if (detail::adx_available()) {
+    // One chunk a pass: the kernel's row by 10^19 costs less a limb than
+    // mul_2_add's two products do for two chunks, and it works in place.
+    x[0] = first;
+    std::size_t used = first != 0;
+    for (;;) {
+      int k;
+      const limb_t chunk = next_chunk(&cursor, end, &k);
+      if (k == 0) break;
+      limb_t top;
+      if (used < kRowReadLimbs) {
+        top = mul_1(x, x, used, digits::kPow10[k], chunk);
+      } else {
+        top = detail::mul_1_adx(x, x, used, digits::kPow10[k]);
+        // The chunk's carry seldom passes the lowest limb; the value stays
+        // below 10^19 B^used, so the top limb takes the last one.
+        x[0] += chunk;
+        if (x[0] < chunk) {
+          std::size_t i = 1;
+          while (i < used && ++x[i] == 0) ++i;
+          if (i == used) ++top;
+        }
+      }
+      if (top != 0 && used < m) x[used++] = top;
+      if (k < kChunkDigits) break;
+    }
+    *used_out = used;
+    return cursor;
+  }
+#endif
+  return read_decimal_rows_portable(cursor, first, x, m, used_out, end);
 }
 
 }  // namespace limb

@@ -9,10 +9,20 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "number/digits.h"
 #include "number/limbs.h"
 #include "number/scratch.h"
 
 namespace limb {
+
+// ---- Crossovers of the single-limb (basecase) conversions ----
+// Placed by bench/conversions/run.sh (the routine table of num_to_decimal
+// and num_from_decimal against GMP at 8 to 1024 bytes) on a 2-core AMD
+// EPYC with ADX.
+// Reading multiplies by 10^19 through the processor's row kernel from this
+// many limbs of value; shorter rows are quicker in C.
+constexpr std::size_t kRowReadLimbs = 8;
+// ---- end of the crossovers ----
 
 // Decimal conversion works in chunks of 19 digits: 10^19 is the largest
 // power of ten below B, and its top bit is set, so div_2by1 takes it as it
@@ -48,6 +58,39 @@ inline void mul_2_add(limb_t* x, std::size_t n, limb_t m0, limb_t m1, limb_t a0,
   top[1] = c1;
 }
 
+// The next chunk of a run, its first 19 digits or fewer where it ends;
+// *count says how many, and the cursor moves past them. With `end` null
+// the run ends at its first non-digit, and each byte is tested only once
+// the one before it was found a digit (digits::read_nineteen); otherwise
+// the run ends at `end`, and its bytes are read a word at a time without
+// a test.
+inline limb_t next_chunk(const char** cursor, const char* end, int* count) {
+  if (end == nullptr) return digits::read_nineteen(cursor, count);
+  const char* const c = *cursor;
+  if (end - c >= kChunkDigits) {
+    *cursor = c + kChunkDigits;
+    *count = kChunkDigits;
+    return digits::nineteen_value(c);
+  }
+  *count = static_cast<int>(end - c);
+  *cursor = end;
+  return digits::digits_value(c, *count);
+}
+
+// Reading a run most significant chunk first, for the runs and widths
+// below kFromDecimalChunks: `first` is the value of the run's first 19
+// digits, already read, and `cursor` is after them; the run ends as for
+// next_chunk with `end`. Leaves x[0..*used), *used <= m, holding the
+// run's value mod B^m and returns the cursor at the run's end;
+// x[*used..m) is left as it was (x may hold anything on entry). Through
+// the processor's row kernel (mulx and adx, a chunk a pass) where it has
+// one, else as read_decimal_rows_portable (two chunks a pass by
+// mul_2_add), which stays callable for the tests.
+const char* read_decimal_rows(const char* cursor, limb_t first, limb_t* x, std::size_t m,
+                              std::size_t* used, const char* end = nullptr);
+const char* read_decimal_rows_portable(const char* cursor, limb_t first, limb_t* x, std::size_t m,
+                                       std::size_t* used, const char* end = nullptr);
+
 // x[0..*xn) = x / 10^(19 K), x[*xn-1] != 0; chunk[0..K) = the K lowest
 // chunks of 19 digits, least significant first (zero above the value's
 // top), and *xn drops to the quotient's significant limbs. One pass does K
@@ -72,8 +115,10 @@ constexpr int kChunksPerPass = 4;
 // Numbers of fewer limbs are written by repeated single-limb division.
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
-// by repeated single-limb multiplication.
-constexpr std::size_t kFromDecimalChunks = 100;
+// by repeated single-limb multiplication (read_decimal_rows). With the
+// row kernel a chunk a pass, that is the quicker up to about 200 chunks
+// (bench/conversions/run.sh at 1024 to 2000 bytes).
+constexpr std::size_t kFromDecimalChunks = 160;
 // Powers of ten of at least this many limbs (after their zero limbs) are
 // divided by through a reciprocal made once per call and shared by all the
 // divisions of their level: kReciprocalPowerLimbs where the scalar
