@@ -45,7 +45,8 @@ const char* value_literal(const char* cursor, Value& x, std::size_t width) {
   while (digits::is_digit(*end)) ++end;
   const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
   if (x.used > m) std::memset(x.bytes + m, 0, x.used - m);
-  num_from_decimal(cursor, x.bytes, as_width(m));
+  // The run's end is known now: the reader need not test its bytes again.
+  num_from_decimal_run(cursor, static_cast<std::size_t>(end - cursor), x.bytes, as_width(m));
   x.used = limb::significant_bytes(x.bytes, m);
   return end;
 }
