@@ -24,7 +24,7 @@ using limb::limb_t;
 using Limbs = std::vector<limb_t>;
 
 constexpr std::size_t kDC = limb::kDivideConquerLimbs;
-constexpr std::size_t kNewtonIfma = limb::kNewtonLimbsIfma;
+constexpr std::size_t kNewtonVector = limb::kNewtonLimbsVector;
 
 void set_limbs(Z& z, const Limbs& x) { mpz_import(z.v, x.size(), -1, 8, 0, 0, x.data()); }
 
@@ -148,9 +148,9 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
                                                        {1203, 601},
                                                        // Around the reciprocal's threshold
                                                        // of the vector transforms.
-                                                       {2 * kNewtonIfma - 1, kNewtonIfma - 1},
-                                                       {2 * kNewtonIfma + 1, kNewtonIfma},
-                                                       {3 * kNewtonIfma / 2 + 7, kNewtonIfma + 3},
+                                                       {2 * kNewtonVector - 1, kNewtonVector - 1},
+                                                       {2 * kNewtonVector + 1, kNewtonVector},
+                                                       {3 * kNewtonVector / 2 + 7, kNewtonVector + 3},
                                                        {2, 2},
                                                        {3, 2},
                                                        {9, 2},
@@ -303,8 +303,8 @@ std::vector<std::size_t> threshold_widths() {
   w.push_back(20001);
   // Divisors of half the width on both sides of the vector path's
   // reciprocal threshold.
-  w.push_back(16 * kNewtonIfma - 13);
-  w.push_back(16 * kNewtonIfma + 21);
+  w.push_back(16 * kNewtonVector - 13);
+  w.push_back(16 * kNewtonVector + 21);
   return w;
 }
 

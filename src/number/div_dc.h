@@ -7,12 +7,9 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb {
-
-// Below this many divisor limbs (or quotient limbs) long division is faster
-// than splitting the problem.
-constexpr std::size_t kDivideConquerLimbs = 40;
 
 // np[0..nn) / dp[0..dn), dp normalised (top bit set) with
 // v = reciprocal(dp[dn-1]), np's top dn limbs below dp: nn - dn quotient

@@ -45,9 +45,6 @@ void fold_minus(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
   }
 }
 
-// Reciprocals below this many limbs come from one long division.
-constexpr std::size_t kReciprocalBaseLimbs = 64;
-
 std::size_t newton_reciprocal_work_size(std::size_t n) { return 14 * n + 64; }
 
 // X[0..n] = an approximation, within a few units, of B^(2n) / D for the
@@ -227,8 +224,7 @@ void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, s
 }  // namespace
 
 std::size_t newton_limbs() {
-  return detail::best_transform_path() != detail::TransformPath::scalar ? kNewtonLimbsIfma
-                                                                        : kNewtonLimbs;
+  return newton_limbs(detail::best_transform_path());
 }
 
 std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }

@@ -8,16 +8,12 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb {
 
-// From this many divisor limbs, when the quotient is at least half as
-// long, division multiplies by a reciprocal of the divisor instead of
-// splitting: kNewtonLimbs where the scalar transforms multiply,
-// kNewtonLimbsIfma where the vector ones do (products several times faster
-// move the crossover down), newton_limbs() the one of this processor's path.
-constexpr std::size_t kNewtonLimbs = 30000;
-constexpr std::size_t kNewtonLimbsIfma = 1500;
+// The divisor length from which division goes through a reciprocal
+// (tuning.h) on the path of this processor.
 std::size_t newton_limbs();
 
 // A divisor made ready for many divisions: normalised (shifted left by
@@ -59,7 +55,6 @@ void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, li
 // instead of several times it, at some cost in time: what the longest
 // numbers need to be written within the memory they already use.
 // work: div_qr_prepared_in_place_work_size(dn, lean_from) limbs.
-constexpr std::size_t kLeanDivisorLimbs = std::size_t{1} << 22;
 std::size_t div_qr_prepared_in_place_work_size(std::size_t dn,
                                                std::size_t lean_from = kLeanDivisorLimbs);
 void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,

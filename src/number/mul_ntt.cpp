@@ -296,17 +296,6 @@ std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size
 
 namespace {
 
-std::size_t threshold_of(TransformPath path) {
-  switch (path) {
-    case TransformPath::ifma:
-      return kNttThresholdIfma;
-    case TransformPath::fma:
-      return kNttThresholdFma;
-    default:
-      return kNttThreshold;
-  }
-}
-
 // The vector path's convolution; `path` is fma or ifma.
 vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan& pl, limb_t* r,
                                      std::size_t rn, const limb_t* a, std::size_t an,
@@ -319,18 +308,9 @@ vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan&
 
 }  // namespace
 
-std::size_t ntt_threshold() { return threshold_of(best_transform_path()); }
+std::size_t ntt_threshold() { return limb::ntt_threshold(best_transform_path()); }
 
-std::size_t mullo_ntt_threshold() {
-  switch (best_transform_path()) {
-    case TransformPath::ifma:
-      return kMulloNttThresholdIfma;
-    case TransformPath::fma:
-      return kMulloNttThresholdFma;
-    default:
-      return kMulloNttThreshold;
-  }
-}
+std::size_t mullo_ntt_threshold() { return limb::mullo_ntt_threshold(best_transform_path()); }
 
 std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
   return ntt_mul_path_work_size(best_transform_path(), rn, an, bn);
@@ -355,7 +335,7 @@ void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t 
 
 std::size_t ntt_wrap_length_path(TransformPath path, std::size_t min_limbs, std::size_t max_limbs,
                                  std::size_t an, std::size_t bn) {
-  if (std::min(an, bn) < threshold_of(path)) return 0;
+  if (std::min(an, bn) < limb::ntt_threshold(path)) return 0;
   std::size_t L = 0;
   if (path == TransformPath::scalar) {
     std::size_t full = 2;

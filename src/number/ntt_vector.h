@@ -17,10 +17,10 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb::detail {
 
-enum class TransformPath { scalar, fma, ifma };
 
 // Whether this processor can run `path`; scalar always can.
 bool transform_path_available(TransformPath path);
@@ -34,14 +34,8 @@ void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a
 std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
                                    std::size_t bn);
 
-// The sizes (the smaller operand, in limbs) from which ntt_mul beats
-// Toom-3 and Mulders' short product on each vector path; the scalar path's
-// are kNttThreshold and kMulloNttThreshold of mul_internal.h.
-constexpr std::size_t kNttThresholdIfma = 400;
-constexpr std::size_t kMulloNttThresholdIfma = 400;
-constexpr std::size_t kNttThresholdFma = 400;
-constexpr std::size_t kMulloNttThresholdFma = 500;
-// Those of the path ntt_mul takes on this processor.
+// The transform thresholds (tuning.h) of the path ntt_mul takes on this
+// processor.
 std::size_t ntt_threshold();
 std::size_t mullo_ntt_threshold();
 

@@ -372,10 +372,6 @@ template <bool kSub>
 
 namespace {
 
-// From this many product limbs the operands are multiplied where they lie;
-// below it their copies cost less than the care.
-constexpr std::size_t kInPlaceMulLimbs = 64;
-
 // num_mul beyond 32 bytes, out of line so that the small widths above pay
 // for none of its stack.
 [[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
@@ -414,7 +410,7 @@ constexpr std::size_t kInPlaceMulLimbs = 64;
   // is written straight into its buffer when that holds its limbs: no
   // copies beside the product's own scratch.
   const std::size_t full = w / 8;  // whole limbs of each buffer
-  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= kInPlaceMulLimbs;
+  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= limb::kInPlaceMulLimbs;
   const bool direct = in_place && w % 8 == 0 && as_limbs(product);
   const std::size_t xn = std::min(an, full), yn = std::min(bn, full);
   // The call's one allocation, sized by the operands rather than the width.

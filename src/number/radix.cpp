@@ -19,9 +19,6 @@ namespace limb {
 
 namespace {
 
-// Chunks that reading joins by single-limb steps before the halves are
-// joined by multiplication.
-constexpr std::size_t kJoinBaseChunks = 16;
 constexpr int kMaxPowers = 48;
 
 struct Powers {
@@ -200,7 +197,6 @@ std::size_t piece_product_work_size(std::size_t cap) {
 // powers the scratch stays within a few times the number; but no
 // product below kMinPieceLimbs is cut, where the pieces' cost would show
 // and their memory would not.
-constexpr std::size_t kMinPieceLimbs = 16384;
 std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinPieceLimbs); }
 
 // Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
@@ -335,18 +331,14 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSin
 // half the power's length, and a reciprocal of a quarter of it.
 std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? pn / 4 : pn; }
 
-// The most that the number, the powers, the reciprocals and a split's
-// scratch may reach together, in tenths of the number's limbs, when
-// choosing half blocks over quarter ones (their bounds, a little above
-// what is touched).
-constexpr std::size_t kSplitTenths = 30;
-// The most that they are likely to touch together, in tenths of the
-// number's limbs, before the longest powers below kShortBlockPowerLimbs
-// take half blocks instead of whole ones: a split by a power somewhat
-// shorter than half the number, with blocks as long as the power, makes
-// products of twice its length, whose transforms' scratch is several
-// times that.
-constexpr std::size_t kTouchTenths = 36;
+// kSplitTenths: the most that the number, the powers, the reciprocals and
+// a split's scratch may reach together (their bounds, a little above what
+// is touched) when choosing half blocks over quarter ones. kTouchTenths:
+// the most that they are likely to touch together before the longest
+// powers below kShortBlockPowerLimbs take half blocks instead of whole
+// ones: a split by a power somewhat shorter than half the number, with
+// blocks as long as the power, makes products of twice its length, whose
+// transforms' scratch is several times that.
 
 // Sets pw.block, pw.h and pw.how for the powers of `from` limbs or more,
 // given `base` limbs of number and powers: split_block, then half blocks
@@ -542,11 +534,6 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
   }
 }
 
-// The shortest blocks of a level whose powers are moved down (see
-// join_segment): below, the joins' scratch is small beside the powers,
-// and the moves would cost more than they save.
-constexpr std::size_t kCompactBlockChunks = 1024;
-
 // The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
 // place in a[0..s); it is left in a's low min(chunks, n) limbs. Products
 // as `cuts` says. `last`, when given, is the scratch from the powers'
@@ -693,8 +680,7 @@ std::size_t segment_chunks(std::size_t n, std::size_t len) {
 }  // namespace
 
 std::size_t reciprocal_power_limbs() {
-  return detail::best_transform_path() == detail::TransformPath::ifma ? kReciprocalPowerLimbsIfma
-                                                                      : kReciprocalPowerLimbs;
+  return reciprocal_power_limbs(detail::best_transform_path());
 }
 
 std::size_t to_decimal_work_size(std::size_t xn) {
@@ -770,8 +756,6 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
 // touches, its result included, within kReadTenths / 10 times the number
 // (see Cuts): below, the scratch is a few hundred KB at most, and its
 // products are too short to cut without losing much of their speed.
-constexpr std::size_t kBoundedReadLimbs = 8192;
-constexpr std::size_t kReadTenths = 34;
 
 // Limbs of each of join_segment's two arrays: a segment's chunks, which
 // only the first segment (at the start of the run) may have fewer of than s.

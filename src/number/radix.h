@@ -11,6 +11,7 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb {
 
@@ -69,19 +70,10 @@ inline void next_low_chunks(limb_t* x, std::size_t* xn, limb_t* chunk) {
 // How many chunks next_low_chunks takes at a time.
 constexpr int kChunksPerPass = 4;
 
-// Numbers of fewer limbs are written by repeated single-limb division.
-constexpr std::size_t kToDecimalLimbs = 30;
-// Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
-// by repeated single-limb multiplication.
-constexpr std::size_t kFromDecimalChunks = 100;
-// Powers of ten of at least this many limbs (after their zero limbs) are
-// divided by through a reciprocal made once per call and shared by all the
-// divisions of their level: kReciprocalPowerLimbs where the scalar
-// transforms multiply, kReciprocalPowerLimbsIfma where the vector ones do
-// (their products pay from shorter lengths), reciprocal_power_limbs() the
-// one of this processor's path.
-constexpr std::size_t kReciprocalPowerLimbs = 2000;
-constexpr std::size_t kReciprocalPowerLimbsIfma = 500;
+// The conversions' crossovers (kToDecimalLimbs, kFromDecimalChunks, the
+// reciprocal powers' length) are in tuning.h.
+// The length from which writing divides by a power of ten through a
+// reciprocal shared by its level, on the path of this processor.
 std::size_t reciprocal_power_limbs();
 
 // Where digits go as they are made, most significant first: into one
@@ -121,10 +113,6 @@ class DigitSink {
 
 // The room a DigitSink's buffer needs for to_decimal: its largest piece.
 constexpr std::size_t kDigitPieceBytes = 40 * kToDecimalLimbs + 64;
-
-// Powers with reciprocals of at least this many limbs are divided by in
-// quotient blocks of a quarter of their length (see div_qr_top).
-constexpr std::size_t kShortBlockPowerLimbs = 16384;
 
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
 // first and with no leading zero, to `out`; returns their count. x has
