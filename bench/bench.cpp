@@ -46,7 +46,7 @@
 #include "number/limbs.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 #include "number/num.h"
 
 namespace {
@@ -299,7 +299,7 @@ void register_algorithms() {
 void register_paths() {
   using namespace limb::detail;
   const std::pair<TransformPath, const char*> paths[] = {{TransformPath::scalar, "scalar"},
-                                                         {TransformPath::fma, "fma"},
+                                                         {TransformPath::avx2, "avx2"},
                                                          {TransformPath::ifma, "ifma"}};
   for (std::size_t n : {256, 320, 384, 448, 512, 576, 640, 704, 768, 896, 1024, 1250, 1536, 2048,
                         12500, 125000, 1250000}) {

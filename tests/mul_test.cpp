@@ -19,7 +19,7 @@
 #include "number/limbs.h"
 #include "number/mul_adx.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 #include "number/num.h"
 #include "operands.h"
 

@@ -16,7 +16,7 @@
 #include "number/div_schoolbook.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 

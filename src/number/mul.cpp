@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 

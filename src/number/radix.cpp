@@ -13,7 +13,7 @@
 #include "number/digits.h"
 #include "number/divide.h"
 #include "number/mul.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 

@@ -21,9 +21,9 @@
 namespace limb {
 
 // The ways the number-theoretic transforms run: scalar (any 64-bit target),
-// AVX2 doubles with FMA, AVX-512 IFMA lanes. best_transform_path()
-// (ntt_vector.h) asks the processor which it can run.
-enum class TransformPath : unsigned char { scalar, fma, ifma };
+// AVX2 doubles with FMA, AVX-512 IFMA lanes (ntt_scalar.cpp, ntt_avx2.cpp, ntt_ifma.cpp). best_transform_path()
+// (ntt.h) asks the processor which it can run.
+enum class TransformPath : unsigned char { scalar, avx2, ifma };
 
 namespace detail {
 
@@ -92,12 +92,12 @@ constexpr std::size_t kMulloNttThreshold = 1800;
 constexpr std::size_t kNttThresholdIfma = 400;
 constexpr std::size_t kMulloNttThresholdIfma = 400;
 // The same on the AVX2 path.
-// Placed by: bench path/N/ntt_fma and ntt_fma_lo against path/N/toom3 and
+// Placed by: bench path/N/ntt_avx2 and ntt_avx2_lo (then ntt_fma) against path/N/toom3 and
 // path/N/mulders_parts, side by side in one run (0.84 at 384 limbs, 0.63
 // at 448; short products 0.78 at 448), AMD EPYC (e29df99 "FMA path
 // thresholds from the bench: 400 limbs for products, 500 for short ones").
-constexpr std::size_t kNttThresholdFma = 400;
-constexpr std::size_t kMulloNttThresholdFma = 500;
+constexpr std::size_t kNttThresholdAvx2 = 400;
+constexpr std::size_t kMulloNttThresholdAvx2 = 500;
 
 }  // namespace detail
 
@@ -217,12 +217,12 @@ constexpr std::size_t kInPlaceMulLimbs = 64;
 // to the transforms of `path`.
 constexpr std::size_t ntt_threshold(TransformPath path) {
   return path == TransformPath::ifma  ? detail::kNttThresholdIfma
-         : path == TransformPath::fma ? detail::kNttThresholdFma
+         : path == TransformPath::avx2 ? detail::kNttThresholdAvx2
                                       : detail::kNttThreshold;
 }
 constexpr std::size_t mullo_ntt_threshold(TransformPath path) {
   return path == TransformPath::ifma  ? detail::kMulloNttThresholdIfma
-         : path == TransformPath::fma ? detail::kMulloNttThresholdFma
+         : path == TransformPath::avx2 ? detail::kMulloNttThresholdAvx2
                                       : detail::kMulloNttThreshold;
 }
 // From this many divisor limbs division goes through a reciprocal.

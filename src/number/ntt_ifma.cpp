@@ -3,7 +3,7 @@
 // Shape of the work: the operands are cut into seven-byte coefficients
 // (ntt_common.h), reduced modulo one prime at a time and transformed in
 // eight-lane vectors, the passes in the order of TransformShape
-// (ntt_common.h): like the scalar transform of mul_ntt.cpp, decimation in
+// (ntt_common.h): like the scalar transform of ntt_scalar.cpp, decimation in
 // frequency forward with one twiddle per block and its mirror backward,
 // with a radix-3 step for 3 2^k points (see fwd_radix3), two levels to a
 // pass, and the last three levels on 64-point chunks transposed 8 x 8.
@@ -28,14 +28,13 @@
 // one: the first leaves y w below 2p < 2^52, a valid input to the second,
 // which leaves it below 2p as one product does, so the butterflies' bounds
 // stand as they are.
-#include "number/ntt_vector.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "number/mul_internal.h"
+#include "number/ntt.h"
 #include "number/ntt_common.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -1,7 +1,7 @@
 // The transform product in AVX2 doubles with FMA, for processors that have
 // those but not AVX-512 IFMA.
 //
-// Shape of the work: that of the IFMA path (ntt_vector.cpp), with four
+// Shape of the work: that of the IFMA path (ntt_ifma.cpp), with four
 // lanes to a register instead of eight: seven-byte coefficients, one prime
 // at a time, the passes in the order of TransformShape (ntt_common.h), the
 // last two levels on 16-point chunks transposed 4 x 4. The plan, the
@@ -50,8 +50,8 @@
 #include <cstring>
 
 #include "number/mul_internal.h"
+#include "number/ntt.h"
 #include "number/ntt_common.h"
-#include "number/ntt_vector.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -81,7 +81,7 @@ bool detect_fma() {
   return b & (1u << 5);  // AVX2
 }
 
-// Asked once, before main, like the other checks (see ntt_vector.cpp).
+// Asked once, before main, like the other checks (see ntt_ifma.cpp).
 const bool kFmaAvailable = detect_fma();
 
 using vd = __m256d;
@@ -928,40 +928,40 @@ FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const li
 
 }  // namespace
 
-bool ntt_fma_available() { return kFmaAvailable; }
+bool ntt_avx2_available() { return kFmaAvailable; }
 
-void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work) {
+void ntt_avx2_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work) {
   convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
 }
 
-TopCarry vector_ntt::fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                                  std::size_t an, const limb_t* b, std::size_t bn,
-                                  const u64* prepared, Scratch work) {
+TopCarry vector_ntt::avx2_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                   std::size_t an, const limb_t* b, std::size_t bn,
+                                   const u64* prepared, Scratch work) {
   return convolve(pl, r, rn, a, an, b, bn, prepared, work);
 }
 
-void vector_ntt::fma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
-                                      Scratch work) {
+void vector_ntt::avx2_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                       Scratch work) {
   transform_factor(pl, out, b, bn, work);
 }
 
 #else  // no AVX2 on this target: the scalar transforms stand in
 
-bool ntt_fma_available() { return false; }
+bool ntt_avx2_available() { return false; }
 
-void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work) {
+void ntt_avx2_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work) {
   ntt_scalar_mul(r, rn, a, an, b, bn, work);
 }
 
 // Never called: the path is not available on this target.
-vector_ntt::TopCarry vector_ntt::fma_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
-                                              std::size_t, const limb_t*, std::size_t, const u64*,
-                                              Scratch) {
+vector_ntt::TopCarry vector_ntt::avx2_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
+                                               std::size_t, const limb_t*, std::size_t, const u64*,
+                                               Scratch) {
   std::abort();
 }
-void vector_ntt::fma_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
+void vector_ntt::avx2_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
   std::abort();
 }
 

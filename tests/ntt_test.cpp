@@ -3,7 +3,7 @@
 // around the coefficient, transform-length and cache-block boundaries,
 // balanced and not, squares, and the operand shapes that break carries.
 // A path this processor cannot run is skipped and says so.
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ class TransformPathTest : public testing::TestWithParam<TransformPath> {
 
  public:
   static const char* name(TransformPath p) {
-    return p == TransformPath::ifma ? "ifma" : p == TransformPath::fma ? "fma" : "scalar";
+    return p == TransformPath::ifma ? "ifma" : p == TransformPath::avx2 ? "avx2" : "scalar";
   }
 
   // r = the low rn limbs of a * b on the path, checked against the oracle.
@@ -211,11 +211,11 @@ TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
 
 TEST(TransformPaths, TheFastestAvailablePathIsChosen) {
   const bool ifma = transform_path_available(TransformPath::ifma),
-             fma = transform_path_available(TransformPath::fma);
+             avx2 = transform_path_available(TransformPath::avx2);
   EXPECT_TRUE(transform_path_available(TransformPath::scalar));
-  const TransformPath want = ifma  ? TransformPath::ifma
-                             : fma ? TransformPath::fma
-                                   : TransformPath::scalar;
+  const TransformPath want = ifma   ? TransformPath::ifma
+                             : avx2 ? TransformPath::avx2
+                                    : TransformPath::scalar;
   EXPECT_EQ(best_transform_path(), want);
   // The wrapped product follows the same path.
   EXPECT_EQ(ntt_wrap_length(3000, SIZE_MAX, 4000, 4000),
@@ -371,7 +371,7 @@ TEST_P(TransformPathTest, PreparedWrappedProductsMatchOracle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,
-                         testing::Values(TransformPath::scalar, TransformPath::fma,
+                         testing::Values(TransformPath::scalar, TransformPath::avx2,
                                          TransformPath::ifma),
                          [](const testing::TestParamInfo<TransformPath>& info) {
                            return std::string(TransformPathTest::name(info.param));

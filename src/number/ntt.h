@@ -1,15 +1,16 @@
-// The transform products in vector registers, and the choice between them
-// and the scalar transforms of mul_ntt.cpp: whole and low products,
-// products mod B^L - 1, and products by a factor transformed once.
+// Products by number-theoretic transforms, on three paths (scalar in
+// ntt_scalar.cpp, vector registers in ntt_avx2.cpp and ntt_ifma.cpp) and
+// the choice among them (ntt.cpp): whole and low products, products
+// mod B^L - 1, and products by a factor transformed once.
 //
 // Both vector paths cut the operands into 56-bit coefficients (seven
 // bytes) and transform them modulo three primes just below 2^50
 // (ntt_common.h): in the 52-bit multiply-add lanes of AVX-512 IFMA, eight
-// coefficients to an instruction (ntt_vector.cpp), or in the doubles of
-// AVX2 with FMA, four to an instruction (ntt_fma.cpp). The processor is
+// coefficients to an instruction (ntt_ifma.cpp), or in the doubles of
+// AVX2 with FMA, four to an instruction (ntt_avx2.cpp). The processor is
 // asked once whether it has the instructions (and whether the operating
 // system saves the registers they use); the fastest path it can run is
-// taken, IFMA before FMA before the scalar transforms, which need nothing
+// taken, IFMA before AVX2 before the scalar transforms, which need nothing
 // beyond x86-64 or any 64-bit target.
 #pragma once
 
@@ -109,14 +110,14 @@ void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an
 void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
                            const PreparedFactor& pf, Scratch work);
 
-// The paths behind ntt_mul_path. ntt_ifma_mul and ntt_fma_mul only where
-// ntt_ifma_available() and ntt_fma_available() say so, and for products
+// The paths behind ntt_mul_path. ntt_ifma_mul and ntt_avx2_mul only where
+// ntt_ifma_available() and ntt_avx2_available() say so, and for products
 // whose transform fits (ntt_vector_fits), which every width this program
 // admits does; both take ntt_vector_mul_work_size limbs of scratch:
 // 2 N + M + cr + 14 at most for N transform points (M = N or N / 3) and
 // cr coefficients of the result, and from M = 2^14 points (lean
 // transforms, ntt_common.h) N + N / 2 or N + M, and cr, and tables of
-// M / 8 words at most (the IFMA path's; the FMA path's are of about
+// M / 8 words at most (the IFMA path's; the AVX2 path's are of about
 // sqrt(M)): below 3.7 times the product's length in limbs.
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                     std::size_t bn, Scratch work);
@@ -126,14 +127,17 @@ std::size_t ntt_vector_mul_work_size(std::size_t rn, std::size_t an, std::size_t
 bool ntt_ifma_available();
 void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                   std::size_t bn, Scratch work);
-bool ntt_fma_available();
-void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work);
+bool ntt_avx2_available();
+void ntt_avx2_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work);
 
 // The scalar path's product mod B^N - 1, N a power of two from 2 to 2^27,
 // with the contract of ntt_mul_wrap.
 void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
                          std::size_t bn, Scratch work);
 std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N);
+// The least such N >= min_limbs when it is below the whole product's
+// transform length (an + bn rounded up to a power of two); else 0.
+std::size_t ntt_scalar_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn);
 
 }  // namespace limb::detail
