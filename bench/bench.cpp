@@ -240,13 +240,15 @@ class TableReporter : public benchmark::ConsoleReporter {
 // to place the thresholds in mul_internal.h (--benchmark_filter=algo).
 void register_algorithms() {
   using namespace limb::detail;
+  const TransformPath best = best_transform_path();
   for (std::size_t n :
        {8, 16, 24, 32, 48, 64, 96, 128, 256, 512, 1024, 1500, 2048, 3000, 4096, 8192}) {
-    auto run = [n](benchmark::State& st, int algo) {
+    auto run = [n, best](benchmark::State& st, int algo) {
       auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
       std::vector<limb::limb_t> r(2 * n),
-          work(std::max(ntt_mul_work_size(2 * n, n, n) + 8 * n + 64, toom3_mul_n_work_size(n)));
-      const limb::Scratch scratch(work.data(), work.size());
+          work(std::max(ntt_mul_path_work_size(best, 2 * n, n, n) + 8 * n + 64,
+                        toom3_mul_n_work_size(n)));
+      const limb::Scratch scratch(work.data(), work.size(), best);
       for (auto _ : st) {
         switch (algo) {
           case 0:
@@ -320,7 +322,7 @@ void register_paths() {
             (at + "ntt_" + name + (low ? "_lo" : "")).c_str(),
             [a, b, n, rn, path = path](benchmark::State& st) {
               std::vector<limb::limb_t> r(rn), work(ntt_mul_path_work_size(path, rn, n, n));
-              const limb::Scratch scratch(work.data(), work.size());
+              const limb::Scratch scratch(work.data(), work.size(), path);
               for (auto _ : st) {
                 ntt_mul_path(path, r.data(), rn, a.data(), n, b.data(), n, scratch);
                 benchmark::ClobberMemory();
@@ -333,7 +335,7 @@ void register_paths() {
     const std::size_t k = n * 7 / 10, l = n - k;
     benchmark::RegisterBenchmark((at + "toom3").c_str(), [a, b, n](benchmark::State& st) {
       std::vector<limb::limb_t> r(2 * n), work(toom3_mul_n_work_size(n));
-      const limb::Scratch scratch(work.data(), work.size());
+      const limb::Scratch scratch(work.data(), work.size(), best_transform_path());
       for (auto _ : st) {
         toom3_mul_n(r.data(), a.data(), b.data(), n, scratch);
         benchmark::ClobberMemory();
@@ -342,8 +344,9 @@ void register_paths() {
     benchmark::RegisterBenchmark((at + "mulders_parts").c_str(), [a, b, k,
                                                                   l](benchmark::State& st) {
       std::vector<limb::limb_t> r(2 * k),
-          work(std::max(toom3_mul_n_work_size(k), limb::mullo_work_size(l, l, l)));
-      const limb::Scratch scratch(work.data(), work.size());
+          work(std::max(toom3_mul_n_work_size(k),
+                        limb::mullo_work_size(l, l, l, best_transform_path())));
+      const limb::Scratch scratch(work.data(), work.size(), best_transform_path());
       for (auto _ : st) {
         toom3_mul_n(r.data(), a.data(), b.data(), k, scratch);
         limb::mullo(r.data(), a.data() + k, l, b.data(), l, l, scratch);
@@ -369,8 +372,9 @@ void register_mul_pair(const char* group, std::size_t an, std::size_t bn,
     }
   })->Unit(unit);
   benchmark::RegisterBenchmark((at + "mul").c_str(), [a, b, an, bn](benchmark::State& st) {
-    std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn));
-    const limb::Scratch scratch(work.data(), work.size());
+    const auto best = limb::detail::best_transform_path();
+    std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn, best));
+    const limb::Scratch scratch(work.data(), work.size(), best);
     for (auto _ : st) {
       limb::mul(r.data(), a.data(), an, b.data(), bn, scratch);
       benchmark::ClobberMemory();
@@ -412,8 +416,9 @@ void register_rows_and_squares() {
       }
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((at + "mul").c_str(), [a, n](benchmark::State& st) {
-      std::vector<limb::limb_t> r(2 * n), work(limb::mul_work_size(n, n));
-      const limb::Scratch scratch(work.data(), work.size());
+      const auto best = limb::detail::best_transform_path();
+      std::vector<limb::limb_t> r(2 * n), work(limb::mul_work_size(n, n, best));
+      const limb::Scratch scratch(work.data(), work.size(), best);
       for (auto _ : st) {
         limb::mul(r.data(), a.data(), n, a.data(), n, scratch);
         benchmark::ClobberMemory();

@@ -27,9 +27,9 @@ TEST(MulLong, RandomSizesMatchOracle) {
   for (int round = 0; round < 4000; ++round) {
     const std::size_t an = random_size(rng, 20000), bn = random_size(rng, 20000);
     const int shape = static_cast<int>(rng() % kShapes);
-    check_mul(rng, an, bn, shape);
+    check_mul(rng, an, bn, shape, limb::detail::best_transform_path());
     const std::size_t n = std::max(an, bn) + rng() % (std::min(an, bn) + 1);
-    check_mullo(rng, an, bn, n, shape);
+    check_mullo(rng, an, bn, n, shape, limb::detail::best_transform_path());
   }
 }
 
@@ -37,8 +37,8 @@ TEST(MulLong, LargeProductsMatchOracle) {
   std::mt19937_64 rng(22);
   for (std::size_t n : {std::size_t{1} << 17, (std::size_t{1} << 17) + 1, std::size_t{300001}}) {
     for (int shape : {1, 3, 8}) {
-      check_mul(rng, n, n - shape, shape);
-      check_mullo(rng, n, n, n, shape);
+      check_mul(rng, n, n - shape, shape, limb::detail::best_transform_path());
+      check_mullo(rng, n, n, n, shape, limb::detail::best_transform_path());
     }
   }
 }

@@ -217,9 +217,6 @@ TEST(TransformPaths, TheFastestAvailablePathIsChosen) {
                              : avx2 ? TransformPath::avx2
                                     : TransformPath::scalar;
   EXPECT_EQ(best_transform_path(), want);
-  // The wrapped product follows the same path.
-  EXPECT_EQ(ntt_wrap_length(3000, SIZE_MAX, 4000, 4000),
-            ntt_wrap_length_path(want, 3000, SIZE_MAX, 4000, 4000));
 }
 
 bool is_all_ones(const std::vector<limb_t>& x) {
@@ -320,7 +317,7 @@ TEST_P(TransformPathTest, PreparedProductsMatchOracle) {
     std::vector<limb_t> pwork(ntt_prepare_work_size(path, rn, an, bn) + 1);
     PreparedFactor pf;
     ntt_prepare(path, pf, store.data(), rn, an, b.data(), bn,
-                limb::Scratch(pwork.data(), pwork.size()));
+                limb::Scratch(pwork.data(), pwork.size(), path));
     const std::size_t products[][2] = {{rn, an},
                                        {rn, an},
                                        {rn, an - 1},
@@ -355,7 +352,7 @@ TEST_P(TransformPathTest, PreparedWrappedProductsMatchOracle) {
       std::vector<limb_t> pwork(ntt_prepare_wrap_work_size(path, L, bn) + 1);
       PreparedFactor pf;
       ntt_prepare_wrap(path, pf, store.data(), L, b.data(), bn,
-                       limb::Scratch(pwork.data(), pwork.size()));
+                       limb::Scratch(pwork.data(), pwork.size(), path));
       for (std::size_t an : {L, L, L - 1, L / 3 + 1, std::size_t{1}}) {
         const auto a = shaped_limbs(rng, an, static_cast<int>(rng() % kShapes));
         const auto want = oracle_wrap(a, b, L);

@@ -78,7 +78,7 @@ void toom4_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work);
 bool toom32_fits(std::size_t an, std::size_t bn);
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
-std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
+std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn, TransformPath path);
 
 // r[0..an+bn) = a * b for an > bn by Toom-4x2 (a in four pieces, b in
 // two), where toom42_fits(an, bn): then both of b's pieces and the top
@@ -86,12 +86,12 @@ std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
 bool toom42_fits(std::size_t an, std::size_t bn);
 void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
-std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn);
+std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn, TransformPath path);
 
-// r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
-// rn <= an + bn and an, bn >= 1. r must not overlap a or b.
+// r[0..rn) = the low rn limbs of a * b by three-prime transforms on
+// work.path(), where rn <= an + bn and an, bn >= 1. r must not overlap a
+// or b. work: ntt_mul_path_work_size(work.path(), rn, an, bn) (ntt.h).
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
              std::size_t bn, Scratch work);
-std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 
 }  // namespace limb::detail

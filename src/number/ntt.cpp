@@ -62,17 +62,9 @@ vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan&
 
 }  // namespace
 
-std::size_t ntt_threshold() { return limb::ntt_threshold(best_transform_path()); }
-
-std::size_t mullo_ntt_threshold() { return limb::mullo_ntt_threshold(best_transform_path()); }
-
-std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  return ntt_mul_path_work_size(best_transform_path(), rn, an, bn);
-}
-
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
              std::size_t bn, Scratch work) {
-  ntt_mul_path(best_transform_path(), r, rn, a, an, b, bn, work);
+  ntt_mul_path(work.path(), r, rn, a, an, b, bn, work);
 }
 
 std::size_t ntt_wrap_length_path(TransformPath path, std::size_t min_limbs, std::size_t max_limbs,
@@ -106,18 +98,9 @@ std::size_t ntt_mul_wrap_path_work_size(TransformPath path, std::size_t L) {
              : vector_ntt::convolve_work_size(vector_ntt::wrap_plan(L, L, L));
 }
 
-std::size_t ntt_wrap_length(std::size_t min_limbs, std::size_t max_limbs, std::size_t an,
-                            std::size_t bn) {
-  return ntt_wrap_length_path(best_transform_path(), min_limbs, max_limbs, an, bn);
-}
-
 void ntt_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
                   std::size_t bn, Scratch work) {
-  ntt_mul_wrap_path(best_transform_path(), r, L, a, an, b, bn, work);
-}
-
-std::size_t ntt_mul_wrap_work_size(std::size_t L) {
-  return ntt_mul_wrap_path_work_size(best_transform_path(), L);
+  ntt_mul_wrap_path(work.path(), r, L, a, an, b, bn, work);
 }
 
 // Prepared factors. The transforms of b serve a product whose own plan has

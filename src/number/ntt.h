@@ -22,23 +22,18 @@
 
 namespace limb::detail {
 
-
 // Whether this processor can run `path`; scalar always can.
 bool transform_path_available(TransformPath path);
-// The fastest path this processor can run: what ntt_mul uses.
+// The fastest path this processor can run: the one the num_* entry points
+// size their scratch for, and so the one every product beneath them takes.
 TransformPath best_transform_path();
 
-// ntt_mul (same contract) on the given path, which must be available: the
-// tests reach every path through these, whatever ntt_mul would choose.
+// ntt_mul (same contract) on the given path, which must be available,
+// whatever path the scratch was sized for.
 void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
                   const limb_t* b, std::size_t bn, Scratch work);
 std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
                                    std::size_t bn);
-
-// The transform thresholds (tuning.h) of the path ntt_mul takes on this
-// processor.
-std::size_t ntt_threshold();
-std::size_t mullo_ntt_threshold();
 
 // Products mod B^L - 1, for where only a residue of a product is wanted:
 // the transforms' convolution is cyclic already, so L limbs take about the
@@ -47,24 +42,22 @@ std::size_t mullo_ntt_threshold();
 // the vector ones at L = 7 N / 8 for their transform lengths N (seven-byte
 // coefficients): 7 2^j from 56 and 21 2^j from 168.
 //
-// ntt_wrap_length gives the least L, min_limbs <= L <= max_limbs, at which
-// the path ntt_mul takes wraps, when the transforms would multiply a by b
-// (the smaller at the path's threshold or above) and the residue's
-// transform is shorter than the whole product's; 0 otherwise.
-std::size_t ntt_wrap_length(std::size_t min_limbs, std::size_t max_limbs, std::size_t an,
-                            std::size_t bn);
-// r[0..L) = (a * b) mod (B^L - 1) for L from ntt_wrap_length (or any
-// length the path wraps at) and 1 <= an, bn <= L; the value B^L - 1 itself
-// may come out for zero. r must not overlap a or b.
-void ntt_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
-std::size_t ntt_mul_wrap_work_size(std::size_t L);
-// The same on a given path, which must be available.
+// ntt_wrap_length_path gives the least L, min_limbs <= L <= max_limbs, at
+// which `path` wraps, when the transforms would multiply a by b (the
+// smaller at the path's threshold or above) and the residue's transform is
+// shorter than the whole product's; 0 otherwise.
 std::size_t ntt_wrap_length_path(TransformPath path, std::size_t min_limbs, std::size_t max_limbs,
                                  std::size_t an, std::size_t bn);
+// r[0..L) = (a * b) mod (B^L - 1) on work.path(), for L from
+// ntt_wrap_length_path of that path (or any length it wraps at) and
+// 1 <= an, bn <= L; the value B^L - 1 itself may come out for zero. r must
+// not overlap a or b. work: ntt_mul_wrap_path_work_size(work.path(), L).
+void ntt_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
+                  std::size_t bn, Scratch work);
+std::size_t ntt_mul_wrap_path_work_size(TransformPath path, std::size_t L);
+// The same on a given path, which must be available.
 void ntt_mul_wrap_path(TransformPath path, limb_t* r, std::size_t L, const limb_t* a,
                        std::size_t an, const limb_t* b, std::size_t bn, Scratch work);
-std::size_t ntt_mul_wrap_path_work_size(TransformPath path, std::size_t L);
 
 // An operand transformed once for many products of one shape by it: each
 // then costs two transforms a prime instead of three, b's forward one

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "number/tuning.h"
+
 // dst <- (dst + src + carry_in) mod 256^width; returns the carry out (0 or 1).
 // dst and src may be the same buffer (then the number is doubled and the
 // carry out is its old top bit). src is left unchanged.
@@ -46,6 +48,21 @@ inline std::size_t num_decimal_capacity(std::int32_t width) {
 // Writes the decimal digits of `number` to standard output, and nothing
 // else. The number is left unchanged.
 void num_print_decimal(const std::uint8_t* number, std::int32_t width);
+
+// The routines above on a transform path of the caller's choice, which
+// must be available (limb::detail::transform_path_available): the products,
+// divisions and conversions beneath them, and the scratch they size, all
+// follow it. The forms above take the fastest path of this processor; the
+// tests take each path through these.
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width,
+             limb::TransformPath path);
+void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                std::int32_t width, limb::TransformPath path);
+const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width,
+                             limb::TransformPath path);
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out,
+                           limb::TransformPath path);
+void num_print_decimal(const std::uint8_t* number, std::int32_t width, limb::TransformPath path);
 
 // All ones in the low `bytes` bytes of a 64-bit word and zero above: 0 for
 // bytes <= 0, every bit for bytes >= 8. For numbers of up to 8 bytes held

@@ -71,10 +71,8 @@ inline void next_low_chunks(limb_t* x, std::size_t* xn, limb_t* chunk) {
 constexpr int kChunksPerPass = 4;
 
 // The conversions' crossovers (kToDecimalLimbs, kFromDecimalChunks, the
-// reciprocal powers' length) are in tuning.h.
-// The length from which writing divides by a power of ten through a
-// reciprocal shared by its level, on the path of this processor.
-std::size_t reciprocal_power_limbs();
+// reciprocal powers' length) are in tuning.h. Their products and divisions
+// take the path their scratch carries.
 
 // Where digits go as they are made, most significant first: into one
 // buffer long enough for all of them, or through a small buffer into a
@@ -120,10 +118,10 @@ constexpr std::size_t kDigitPieceBytes = 40 * kToDecimalLimbs + 64;
 // is split in its own limbs, each quotient above its remainder, and each
 // split down a chain of quotients takes one limb more (no chain is longer
 // than 49 splits: each quotient is at most three quarters of its number
-// and one limb). `work` needs to_decimal_work_size(xn) limbs.
+// and one limb). `work` needs to_decimal_work_size(xn, work.path()) limbs.
 constexpr std::size_t kToDecimalSlack = 64;
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work);
-std::size_t to_decimal_work_size(std::size_t xn);
+std::size_t to_decimal_work_size(std::size_t xn, TransformPath path);
 
 // x[0..n) = the value of the digits p[0..len) ('0'..'9') mod B^n.
 // `work` needs from_decimal_work_size(n, len) limbs. `held`: limbs of
