@@ -1,7 +1,7 @@
 // Re-measures the crossovers of src/number/tuning.h on the machine at hand
 // and prints, for each, the value in force beside the one these runs would
 // choose: each pair of methods is timed at a few sizes on both sides of the
-// crossing (the median of several batches, the two methods alternating),
+// crossing (the least of several batches, the two methods alternating),
 // and the choice is the least size from which the second method wins at
 // every size measured. Coarse by design: a value well away from the one in
 // force is worth a closer look with bench/bench.cpp (scripts/bench.sh).
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,31 +44,29 @@ double seconds_of(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The time of one call of a and of b (medians of seven batches, each batch
-// long enough to see, a and b alternating so that both meet the same load).
+// The time of one call of a and of b: the least of eleven batches each,
+// a and b alternating so that both meet the same load. On a shared
+// machine other work only ever adds time, so the least batch is the
+// nearest to the method's own cost.
 std::pair<double, double> time_pair(const std::function<void()>& a,
                                     const std::function<void()>& b) {
   int reps = 1;
   while (seconds_of([&] {
            for (int i = 0; i < reps; ++i) a();
-         }) < 0.005 &&
+         }) < 0.002 &&
          reps < (1 << 20)) {
     reps *= 2;
   }
-  std::vector<double> ta, tb;
-  for (int batch = 0; batch < 7; ++batch) {
-    ta.push_back(seconds_of([&] {
-                   for (int i = 0; i < reps; ++i) a();
-                 }) /
-                 reps);
-    tb.push_back(seconds_of([&] {
-                   for (int i = 0; i < reps; ++i) b();
-                 }) /
-                 reps);
+  double ta = 1e300, tb = 1e300;
+  for (int batch = 0; batch < 11; ++batch) {
+    ta = std::min(ta, seconds_of([&] {
+                        for (int i = 0; i < reps; ++i) a();
+                      }) / reps);
+    tb = std::min(tb, seconds_of([&] {
+                        for (int i = 0; i < reps; ++i) b();
+                      }) / reps);
   }
-  std::nth_element(ta.begin(), ta.begin() + 3, ta.end());
-  std::nth_element(tb.begin(), tb.begin() + 3, tb.end());
-  return {ta[3], tb[3]};
+  return {ta, tb};
 }
 
 // One crossover: below it `first` is the method, from it `second`.
@@ -122,12 +121,13 @@ int main() {
   std::vector<Crossover> table;
 
   // Products: each method called directly at the same size.
-  auto product_pair = [best](auto first, auto second, std::size_t work_size) {
+  auto product_pair = [best](auto first, auto second) {
     return [=](std::size_t n) {
-      auto a = std::make_shared<Limbs>(random_limbs(n, 1)),
-           b = std::make_shared<Limbs>(random_limbs(n, 2));
+      auto a = std::make_shared<Limbs>(random_limbs(n, 1));
+      auto b = std::make_shared<Limbs>(random_limbs(n, 2));
       auto r = std::make_shared<Limbs>(2 * n);
-      auto w = block(work_size == 0 ? 8 * n + 64 : work_size);
+      auto w = block(std::max(
+          {karatsuba_mul_n_work_size(n), toom3_mul_n_work_size(n), toom4_mul_n_work_size(n)}));
       auto run = [=](auto method) {
         return std::function<void()>([=] {
           method(r->data(), a->data(), b->data(), n, limb::Scratch(w->data(), w->size(), best));
@@ -151,19 +151,19 @@ int main() {
   table.push_back({"kKaratsubaThreshold (rows|Karatsuba)",
                    kKaratsubaThreshold,
                    {16, 20, 24, 28, 32, 40, 48},
-                   product_pair(basecase, karatsuba, 0)});
+                   product_pair(basecase, karatsuba)});
   table.push_back({"kSqrKaratsubaThreshold (squares)",
                    kSqrKaratsubaThreshold,
                    {24, 32, 40, 48, 56, 64},
-                   product_pair(square_rows, karatsuba_square, 0)});
+                   product_pair(square_rows, karatsuba_square)});
   table.push_back({"kToom3Threshold (Karatsuba|Toom-3)",
                    kToom3Threshold,
                    {100, 120, 140, 160, 180, 200, 240},
-                   product_pair(karatsuba, toom3, 0)});
+                   product_pair(karatsuba, toom3)});
   table.push_back({"kToom4Threshold (Toom-3|Toom-4)",
                    kToom4Threshold,
                    {160, 190, 220, 250, 300, 400},
-                   product_pair(toom3, toom4, 0)});
+                   product_pair(toom3, toom4)});
 
   for (TransformPath path : {TransformPath::scalar, TransformPath::avx2, TransformPath::ifma}) {
     if (!transform_path_available(path)) continue;

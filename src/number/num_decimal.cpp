@@ -159,7 +159,12 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 }
 
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width) {
-  if (width > 8) return wide_from_decimal(cursor, dst, width, limb::detail::best_transform_path());
+  if (width > 8) {
+    // Only widths of kFromDecimalChunks limbs or more read by products.
+    const bool by_products = limb::limbs_for(width) >= limb::kFromDecimalChunks;
+    return wide_from_decimal(cursor, dst, width,
+                             by_products ? limb::detail::best_transform_path() : kNoTransform);
+  }
   // A word holds the value; only its low `width` bytes count.
   limb_t v = 0;
   int k;
