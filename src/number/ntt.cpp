@@ -11,43 +11,6 @@
 
 namespace limb::detail {
 
-bool transform_path_available(TransformPath path) {
-  switch (path) {
-    case TransformPath::ifma:
-      return ntt_ifma_available();
-    case TransformPath::avx2:
-      return ntt_avx2_available();
-    default:
-      return true;
-  }
-}
-
-TransformPath best_transform_path() {
-  if (ntt_ifma_available()) return TransformPath::ifma;
-  return ntt_avx2_available() ? TransformPath::avx2 : TransformPath::scalar;
-}
-
-void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                  const limb_t* b, std::size_t bn, Scratch work) {
-  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
-    if (path == TransformPath::ifma) {
-      ntt_ifma_mul(r, rn, a, an, b, bn, work);
-    } else {
-      ntt_avx2_mul(r, rn, a, an, b, bn, work);
-    }
-  } else {
-    ntt_scalar_mul(r, rn, a, an, b, bn, work);
-  }
-}
-
-std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
-                                   std::size_t bn) {
-  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
-    return ntt_vector_mul_work_size(rn, an, bn);
-  }
-  return ntt_scalar_mul_work_size(rn, an, bn);
-}
-
 namespace {
 
 std::size_t threshold_of(TransformPath path) {
@@ -72,6 +35,39 @@ vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan&
 }
 
 }  // namespace
+
+bool transform_path_available(TransformPath path) {
+  switch (path) {
+    case TransformPath::ifma:
+      return ntt_ifma_available();
+    case TransformPath::avx2:
+      return ntt_avx2_available();
+    default:
+      return true;
+  }
+}
+
+TransformPath best_transform_path() {
+  if (ntt_ifma_available()) return TransformPath::ifma;
+  return ntt_avx2_available() ? TransformPath::avx2 : TransformPath::scalar;
+}
+
+void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                  const limb_t* b, std::size_t bn, Scratch work) {
+  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
+    vector_convolve(path, vector_ntt::make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
+  } else {
+    ntt_scalar_mul(r, rn, a, an, b, bn, work);
+  }
+}
+
+std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
+                                   std::size_t bn) {
+  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
+    return ntt_vector_mul_work_size(rn, an, bn);
+  }
+  return ntt_scalar_mul_work_size(rn, an, bn);
+}
 
 std::size_t ntt_threshold() { return threshold_of(best_transform_path()); }
 

@@ -116,26 +116,23 @@ void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an
 void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
                            const PreparedFactor& pf, Scratch work);
 
-// The paths behind ntt_mul_path. ntt_ifma_mul and ntt_avx2_mul only where
-// ntt_ifma_available() and ntt_avx2_available() say so, and for products
-// whose transform fits (ntt_vector_fits), which every width this program
-// admits does; both take ntt_vector_mul_work_size limbs of scratch:
-// 2 N + M + cr + 14 at most for N transform points (M = N or N / 3) and
-// cr coefficients of the result, and from M = 2^14 points (lean
-// transforms, ntt_common.h) N + N / 2 or N + M, and cr, and tables of
-// M / 8 words at most (the IFMA path's; the AVX2 path's are of about
-// sqrt(M)): below 3.7 times the product's length in limbs.
+// The paths behind ntt_mul_path: the scalar product, and whether the
+// vector ones run here (their convolutions are those of ntt_common.h).
+// The vector paths take products whose transform fits (ntt_vector_fits),
+// which every width this program admits does, and
+// ntt_vector_mul_work_size limbs of scratch: 2 N + M + cr + 14 at most
+// for N transform points (M = N or N / 3) and cr coefficients of the
+// result, and from M = 2^14 points (lean transforms, ntt_common.h)
+// N + N / 2 or N + M, and cr, and tables of M / 8 words at most (the IFMA
+// path's; the AVX2 path's are of about sqrt(M)): below 3.7 times the
+// product's length in limbs.
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                     std::size_t bn, Scratch work);
 std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 bool ntt_vector_fits(std::size_t rn, std::size_t an, std::size_t bn);
 std::size_t ntt_vector_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 bool ntt_ifma_available();
-void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
 bool ntt_avx2_available();
-void ntt_avx2_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
 
 // The scalar path's product mod B^N - 1, N a power of two from 2 to 2^27,
 // with the contract of ntt_mul_wrap.
