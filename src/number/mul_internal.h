@@ -22,9 +22,10 @@ constexpr std::size_t kSqrKaratsubaThreshold = 40;
 // From this many limbs a balanced product splits in three (Toom-3) rather
 // than in two.
 constexpr std::size_t kToom3Threshold = 160;
-// From these many limbs (the smaller operand) an unbalanced product splits
-// as Toom-3x2: the short one for a from 1.4 times b's length, the other
-// from 1.25 (mul.cpp says for which shapes).
+// From this many limbs of the smaller operand b an unbalanced product
+// splits as Toom-3x2 where a is at least 1.4 times as long as b (b short
+// beside a), and from kToom32Threshold where a is at least 1.25 times as
+// long (mul.cpp says for which shapes).
 constexpr std::size_t kToom32ShortThreshold = 40;
 constexpr std::size_t kToom32Threshold = 56;
 // From this many limbs (the smaller operand) a product with a about twice

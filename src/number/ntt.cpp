@@ -178,27 +178,9 @@ std::size_t ntt_prepare_work_size(TransformPath path, std::size_t rn, std::size_
 
 void ntt_prepare(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t rn,
                  std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, false, rn, an, 0, 0, 0, 0, nullptr};
+  pf = PreparedFactor{path, b, bn, rn, an, 0, 0, 0, 0, nullptr};
   if (keeps_transforms(path)) {
     prepare_plan(path, pf, store, vector_ntt::make_plan(rn, an, bn), b, std::min(bn, rn), work);
-  }
-}
-
-std::size_t ntt_prepare_wrap_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path) ? 3 * vector_ntt::wrap_plan(L, L, bn).N + 7 : 0;
-}
-
-std::size_t ntt_prepare_wrap_work_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path)
-             ? vector_ntt::transform_factor_work_size(vector_ntt::wrap_plan(L, L, bn))
-             : 0;
-}
-
-void ntt_prepare_wrap(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t L,
-                      const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, true, L, L, 0, 0, 0, 0, nullptr};
-  if (keeps_transforms(path)) {
-    prepare_plan(path, pf, store, vector_ntt::wrap_plan(L, L, bn), b, bn, work);
   }
 }
 
@@ -213,18 +195,6 @@ void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an
     }
   }
   ntt_mul_path(pf.path, r, rn, a, an, pf.b, pf.bn, work);
-}
-
-void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
-                           const PreparedFactor& pf, Scratch work) {
-  if (pf.transforms && L == pf.rn) {
-    vector_ntt::Plan pl = vector_ntt::wrap_plan(L, an, pf.bn);
-    pl.cb = pf.cb;
-    vector_ntt::fold_top(
-        r, L, vector_convolve(pf.path, pl, r, L, a, an, pf.b, pf.bn, pf.transforms, work));
-    return;
-  }
-  ntt_mul_wrap_path(pf.path, r, L, a, an, pf.b, pf.bn, work);
 }
 
 }  // namespace limb::detail
