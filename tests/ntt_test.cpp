@@ -342,31 +342,6 @@ TEST_P(TransformPathTest, PreparedProductsMatchOracle) {
   }
 }
 
-TEST_P(TransformPathTest, PreparedWrappedProductsMatchOracle) {
-  const TransformPath path = GetParam();
-  std::mt19937_64 rng(1106);
-  for (std::size_t L : wrap_lengths(path)) {
-    for (std::size_t bn : {L, L / 2 + 1, std::size_t{1}}) {
-      const auto b = shaped_limbs(rng, bn, static_cast<int>(rng() % kShapes));
-      std::vector<limb_t> store(ntt_prepare_wrap_size(path, L, bn) + 1);
-      std::vector<limb_t> pwork(ntt_prepare_wrap_work_size(path, L, bn) + 1);
-      PreparedFactor pf;
-      ntt_prepare_wrap(path, pf, store.data(), L, b.data(), bn,
-                       limb::Scratch(pwork.data(), pwork.size(), path));
-      for (std::size_t an : {L, L, L - 1, L / 3 + 1, std::size_t{1}}) {
-        const auto a = shaped_limbs(rng, an, static_cast<int>(rng() % kShapes));
-        const auto want = oracle_wrap(a, b, L);
-        auto got = guarded(
-            L, ntt_mul_wrap_path_work_size(path, L),
-            [&](limb_t* r, limb::Scratch w) { ntt_mul_wrap_prepared(r, L, a.data(), an, pf, w); });
-        if (is_all_ones(got)) got.assign(L, 0);
-        ASSERT_EQ(got, want) << name(path) << ": " << an << " x " << bn << " mod B^" << L
-                             << " - 1, prepared";
-      }
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,
                          testing::Values(TransformPath::scalar, TransformPath::avx2,
                                          TransformPath::ifma),

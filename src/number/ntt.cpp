@@ -11,6 +11,20 @@
 
 namespace limb::detail {
 
+namespace {
+
+// The vector path's convolution; `path` is avx2 or ifma.
+vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan& pl, limb_t* r,
+                                     std::size_t rn, const limb_t* a, std::size_t an,
+                                     const limb_t* b, std::size_t bn,
+                                     const vector_ntt::u64* prepared, Scratch work) {
+  return path == TransformPath::ifma
+             ? vector_ntt::ifma_convolve(pl, r, rn, a, an, b, bn, prepared, work)
+             : vector_ntt::avx2_convolve(pl, r, rn, a, an, b, bn, prepared, work);
+}
+
+}  // namespace
+
 bool transform_path_available(TransformPath path) {
   switch (path) {
     case TransformPath::ifma:
@@ -30,11 +44,7 @@ TransformPath best_transform_path() {
 void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
                   const limb_t* b, std::size_t bn, Scratch work) {
   if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
-    if (path == TransformPath::ifma) {
-      ntt_ifma_mul(r, rn, a, an, b, bn, work);
-    } else {
-      ntt_avx2_mul(r, rn, a, an, b, bn, work);
-    }
+    vector_convolve(path, vector_ntt::make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
   } else {
     ntt_scalar_mul(r, rn, a, an, b, bn, work);
   }
@@ -47,20 +57,6 @@ std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size
   }
   return ntt_scalar_mul_work_size(rn, an, bn);
 }
-
-namespace {
-
-// The vector path's convolution; `path` is avx2 or ifma.
-vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan& pl, limb_t* r,
-                                     std::size_t rn, const limb_t* a, std::size_t an,
-                                     const limb_t* b, std::size_t bn,
-                                     const vector_ntt::u64* prepared, Scratch work) {
-  return path == TransformPath::ifma
-             ? vector_ntt::ifma_convolve(pl, r, rn, a, an, b, bn, prepared, work)
-             : vector_ntt::avx2_convolve(pl, r, rn, a, an, b, bn, prepared, work);
-}
-
-}  // namespace
 
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
              std::size_t bn, Scratch work) {
@@ -145,27 +141,9 @@ std::size_t ntt_prepare_work_size(TransformPath path, std::size_t rn, std::size_
 
 void ntt_prepare(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t rn,
                  std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, false, rn, an, 0, 0, 0, 0, nullptr};
+  pf = PreparedFactor{path, b, bn, rn, an, 0, 0, 0, 0, nullptr};
   if (keeps_transforms(path)) {
     prepare_plan(path, pf, store, vector_ntt::make_plan(rn, an, bn), b, std::min(bn, rn), work);
-  }
-}
-
-std::size_t ntt_prepare_wrap_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path) ? 3 * vector_ntt::wrap_plan(L, L, bn).N + 7 : 0;
-}
-
-std::size_t ntt_prepare_wrap_work_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path)
-             ? vector_ntt::transform_factor_work_size(vector_ntt::wrap_plan(L, L, bn))
-             : 0;
-}
-
-void ntt_prepare_wrap(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t L,
-                      const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, true, L, L, 0, 0, 0, 0, nullptr};
-  if (keeps_transforms(path)) {
-    prepare_plan(path, pf, store, vector_ntt::wrap_plan(L, L, bn), b, bn, work);
   }
 }
 
@@ -180,18 +158,6 @@ void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an
     }
   }
   ntt_mul_path(pf.path, r, rn, a, an, pf.b, pf.bn, work);
-}
-
-void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
-                           const PreparedFactor& pf, Scratch work) {
-  if (pf.transforms && L == pf.rn) {
-    vector_ntt::Plan pl = vector_ntt::wrap_plan(L, an, pf.bn);
-    pl.cb = pf.cb;
-    vector_ntt::fold_top(
-        r, L, vector_convolve(pf.path, pl, r, L, a, an, pf.b, pf.bn, pf.transforms, work));
-    return;
-  }
-  ntt_mul_wrap_path(pf.path, r, L, a, an, pf.b, pf.bn, work);
 }
 
 }  // namespace limb::detail

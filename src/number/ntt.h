@@ -69,7 +69,6 @@ struct PreparedFactor {
   TransformPath path;
   const limb_t* b;  // the operand, which must outlive the products
   std::size_t bn;
-  bool wrap;           // products mod B^rn - 1 rather than low products
   std::size_t rn, an;  // the shape: the low rn limbs of a * b, a of up to an limbs
   // Of the transforms, when there are any: their length, the coefficients
   // of b and of a and of the result they were planned for, and where they
@@ -87,42 +86,29 @@ std::size_t ntt_prepare_work_size(TransformPath path, std::size_t rn, std::size_
 // pf = b[0..bn) made ready for such products on `path`.
 void ntt_prepare(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t rn,
                  std::size_t an, const limb_t* b, std::size_t bn, Scratch work);
-// The same for products mod B^L - 1 (L a length the path wraps at, bn <= L).
-std::size_t ntt_prepare_wrap_size(TransformPath path, std::size_t L, std::size_t bn);
-std::size_t ntt_prepare_wrap_work_size(TransformPath path, std::size_t L, std::size_t bn);
-void ntt_prepare_wrap(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t L,
-                      const limb_t* b, std::size_t bn, Scratch work);
-
 // r[0..rn) = the low rn limbs of a * b, for pf prepared by ntt_prepare,
 // rn <= pf.rn and 1 <= an <= pf.an: as ntt_mul_path(pf.path, ...), whose
 // scratch, ntt_mul_path_work_size(pf.path, rn, an, pf.bn), it takes.
 void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
                       const PreparedFactor& pf, Scratch work);
-// r[0..L) = (a * b) mod (B^L - 1), for pf prepared by ntt_prepare_wrap
-// for L and 1 <= an <= L: as ntt_mul_wrap_path, with its scratch.
-void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
-                           const PreparedFactor& pf, Scratch work);
 
-// The paths behind ntt_mul_path. ntt_ifma_mul and ntt_avx2_mul only where
-// ntt_ifma_available() and ntt_avx2_available() say so, and for products
-// whose transform fits (ntt_vector_fits), which every width this program
-// admits does; both take ntt_vector_mul_work_size limbs of scratch:
-// 2 N + M + cr + 14 at most for N transform points (M = N or N / 3) and
-// cr coefficients of the result, and from M = 2^14 points (lean
-// transforms, ntt_common.h) N + N / 2 or N + M, and cr, and tables of
-// M / 8 words at most (the IFMA path's; the AVX2 path's are of about
-// sqrt(M)): below 3.7 times the product's length in limbs.
+// The paths behind ntt_mul_path: the scalar product, and whether the
+// vector ones run here (their convolutions are those of ntt_common.h).
+// The vector paths take products whose transform fits (ntt_vector_fits),
+// which every width this program admits does, and
+// ntt_vector_mul_work_size limbs of scratch: 2 N + M + cr + 14 at most
+// for N transform points (M = N or N / 3) and cr coefficients of the
+// result, and from M = 2^14 points (lean transforms, ntt_common.h)
+// N + N / 2 or N + M, and cr, and tables of M / 8 words at most (the IFMA
+// path's; the AVX2 path's are of about sqrt(M)): below 3.7 times the
+// product's length in limbs.
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
                     std::size_t bn, Scratch work);
 std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 bool ntt_vector_fits(std::size_t rn, std::size_t an, std::size_t bn);
 std::size_t ntt_vector_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 bool ntt_ifma_available();
-void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
 bool ntt_avx2_available();
-void ntt_avx2_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work);
 
 // The scalar path's product mod B^N - 1, N a power of two from 2 to 2^27,
 // with the contract of ntt_mul_wrap.

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "number/limbs.h"
+#include "number/mod_arith.h"
 #include "number/scratch.h"
 
 namespace limb::detail::vector_ntt {
@@ -33,30 +34,6 @@ constexpr u64 kPrime[3] = {1125892793303041ull, 1125896819834881ull, 11258976251
 constexpr u64 kGenerator[3] = {17, 14, 29};
 // Bytes per coefficient.
 constexpr std::size_t kCoefBytes = 7;
-
-// a b mod p. At run time one division instruction, where the compiler would
-// call its library routine for the 128-bit remainder: the set-up of every
-// transform (roots, tables, scales) makes a few hundred of these per prime.
-// The instruction needs the high limb below p, true for a, b < p; other
-// arguments take the general way.
-constexpr u64 mul_mod(u64 a, u64 b, u64 p) {
-  const dlimb_t t = static_cast<dlimb_t>(a) * b;
-  if (!std::is_constant_evaluated() && static_cast<u64>(t >> 64) < p) {
-    u64 r;
-    div_2by1_direct(static_cast<u64>(t >> 64), static_cast<u64>(t), p, &r);
-    return r;
-  }
-  return static_cast<u64>(t % p);
-}
-constexpr u64 pow_mod(u64 b, u64 e, u64 p) {
-  u64 r = 1;
-  for (; e; e >>= 1) {
-    if (e & 1) r = mul_mod(r, b, p);
-    b = mul_mod(b, b, p);
-  }
-  return r;
-}
-constexpr u64 inv_mod(u64 a, u64 p) { return pow_mod(a % p, p - 2, p); }
 
 static_assert(kPrime[0] < kPrime[1] && kPrime[1] < kPrime[2] && kPrime[2] < (u64{1} << 50) &&
               kPrime[0] > (u64{1} << 49));

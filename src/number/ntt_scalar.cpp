@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "number/mod_arith.h"
 #include "number/mul_internal.h"
 #include "number/ntt.h"
-#include "number/ntt_common.h"
 
 namespace limb::detail {
 
@@ -44,15 +44,6 @@ constexpr limb_t inverse_mod_b(limb_t p) {
   limb_t x = p;  // right to 3 bits for odd p; each step doubles that
   for (int i = 0; i < 5; ++i) x *= 2 - p * x;
   return x;
-}
-
-constexpr limb_t pow_mod(limb_t b, limb_t e, limb_t p) {
-  limb_t r = 1;
-  for (; e; e >>= 1) {
-    if (e & 1) r = static_cast<limb_t>(static_cast<dlimb_t>(r) * b % p);
-    b = static_cast<limb_t>(static_cast<dlimb_t>(b) * b % p);
-  }
-  return r;
 }
 
 constexpr Prime make_prime(limb_t p, limb_t g) {
@@ -89,12 +80,10 @@ inline limb_t sub_mod(limb_t x, limb_t y, limb_t p) {
 }
 
 // Garner's constants, each in Montgomery form for the prime it is used with.
-constexpr limb_t kInvP0ModP1 = mont_form(pow_mod(kP0.p % kP1.p, kP1.p - 2, kP1.p), kP1);
+constexpr limb_t kInvP0ModP1 = mont_form(inv_mod(kP0.p, kP1.p), kP1);
 constexpr limb_t kP0ModP2 = mont_form(kP0.p, kP2);
-constexpr limb_t kInvP0P1ModP2 = mont_form(
-    pow_mod(static_cast<limb_t>(static_cast<dlimb_t>(kP0.p % kP2.p) * (kP1.p % kP2.p) % kP2.p),
-            kP2.p - 2, kP2.p),
-    kP2);
+constexpr limb_t kInvP0P1ModP2 =
+    mont_form(inv_mod(mul_mod(kP0.p % kP2.p, kP1.p % kP2.p, kP2.p), kP2.p), kP2);
 
 // Up to this many points a block is transformed level by level in place;
 // larger blocks are split depth first.
@@ -223,8 +212,10 @@ std::pair<limb_t, limb_t> garner(limb_t* r, std::size_t rn, const limb_t* r0, co
 // r[0..rn) = the cyclic convolution of a and b over N points (rn <= N),
 // each coefficient found mod the three primes and joined with its carries;
 // returns the two limbs carried out of the top. `work` holds the transform
-// and the first two primes' residues: convolve_work_size(N, rn) limbs.
-std::size_t convolve_work_size(std::size_t N, std::size_t rn) { return 2 * N + N / 2 + 2 * rn; }
+// and the first two primes' residues: convolve_three_primes_work_size(N, rn) limbs.
+std::size_t convolve_three_primes_work_size(std::size_t N, std::size_t rn) {
+  return 2 * N + N / 2 + 2 * rn;
+}
 
 std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::size_t N,
                                                 const limb_t* a, std::size_t an, const limb_t* b,
@@ -245,7 +236,7 @@ std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::
 }  // namespace
 
 std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  return convolve_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
+  return convolve_three_primes_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
 }
 
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
@@ -256,7 +247,9 @@ void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, 
   convolve_three_primes(r, rn, N, a, an, b, bn, work);
 }
 
-std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N) { return convolve_work_size(N, N); }
+std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N) {
+  return convolve_three_primes_work_size(N, N);
+}
 
 void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
                          std::size_t bn, Scratch work) {

@@ -58,8 +58,8 @@ inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (limb::significant_bytes(p, w) + 7) / 8;
 }
 
-// limb::load and limb::store by words, for small widths where a memcpy of
-// variable length would be a library call.
+// load_low and store_low (limbs.h) for a whole width, by words: at small
+// widths a memcpy of variable length would be a library call.
 inline void load_limbs(limb_t* x, const std::uint8_t* p, std::size_t w) {
   const std::size_t full = w / 8, part = w % 8;
   for (std::size_t i = 0; i < full; ++i) x[i] = load_word(p + 8 * i);

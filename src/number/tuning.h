@@ -50,9 +50,10 @@ constexpr std::size_t kSqrKaratsubaThreshold = 40;
 // process (1.00-1.07 of its time at 100-150 limbs, 0.92-0.97 from 170)
 // (f4b4cb6 "Toom-3 from 160 limbs").
 constexpr std::size_t kToom3Threshold = 160;
-// From these, an unbalanced product splits as Toom-3x2: the short one for
-// a from 1.4 times b's length, the other from 1.25 (mul.cpp says for which
-// shapes).
+// From this many limbs of the smaller operand b an unbalanced product
+// splits as Toom-3x2 where a is at least 1.4 times as long as b (b short
+// beside a), and from kToom32Threshold where a is at least 1.25 times as
+// long (mul.cpp says for which shapes).
 // Placed by: bench shape/AxB/mul against the slices it replaces, in one
 // process (60x40: 0.94, 78x54: 0.89) (4b8f4b3 "Toom-3x2 up to
 // 1.8 times b's length, and from 40 limbs for the joins' shapes"; 56 from
