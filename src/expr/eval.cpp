@@ -16,6 +16,7 @@
 #include "expr/value.h"
 #include "expr/word_line.h"
 #include "number/digits.h"
+#include "number/num.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ enum class Entry { sum, term, factor };
 // costs by the size of the values it meets, not by the width.
 class Evaluator {
  public:
-  explicit Evaluator(std::size_t width) : width_(width), scratch_(width) {}
+  Evaluator(std::size_t width, limb::TransformPath path)
+      : width_(width), path_(path), scratch_(width) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -176,6 +178,7 @@ class Evaluator {
   }
 
   const std::size_t width_;
+  const limb::TransformPath path_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
@@ -203,7 +206,7 @@ term_rule:  // term := factor { ("*" | "/") factor }
 factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
-    s = value_literal(s, *target, width_);
+    s = value_literal(s, *target, width_, path_);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
@@ -216,9 +219,9 @@ factor_rule:  // factor := "(" sum ")" | digits
 term_more_factors:  // the factor is in; { ("*" | "/") factor }
   if (entry == Entry::factor && levels_.depth() == 0) return s;
   if (l->term_op == '*') {
-    value_mul(*l->term_dest, l->factor_buf, l->product_buf, width_);
+    value_mul(*l->term_dest, l->factor_buf, l->product_buf, width_, path_);
   } else if (l->term_op == '/') {
-    value_div(*l->term_dest, l->factor_buf, l->product_buf, width_);
+    value_div(*l->term_dest, l->factor_buf, l->product_buf, width_, path_);
   }
   s = skip_blanks(s);
   if (*s == '*' || *s == '/') {
@@ -270,8 +273,9 @@ sum_more_terms:  // { ("+" | "-") term }
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry) {
-  return Evaluator(static_cast<std::size_t>(width)).run(s, &dest, entry);
+                                          Entry entry,
+                                          limb::TransformPath path = num_fastest_path()) {
+  return Evaluator(static_cast<std::size_t>(width), path).run(s, &dest, entry);
 }
 
 // A caller's destination, of which nothing is known.
@@ -308,8 +312,13 @@ const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t wid
 
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
                               std::size_t* used) {
+  return eval_line_general(line, dest, width, used, num_fastest_path());
+}
+
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used, limb::TransformPath path) {
   Value d{dest, *used};
-  const char* after = run_general(line, d, width, Entry::sum);
+  const char* after = run_general(line, d, width, Entry::sum, path);
   *used = d.used;
   return after;
 }

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "number/tuning.h"
+
 // The first position at or after `cursor` whose byte is not a space.
 const char* skip_blanks(const char* cursor);
 
@@ -55,3 +57,8 @@ constexpr std::int64_t line_capacity(std::int64_t width) { return 10 * width + 1
 // for the line's value.
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
                               std::size_t* used);
+// The same with every product, division and conversion of the line on the
+// given transform path (available on this processor, num.h): for the tests,
+// which run wide lines on each path.
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used, limb::TransformPath path);

@@ -49,6 +49,10 @@ inline std::size_t num_decimal_capacity(std::int32_t width) {
 // else. The number is left unchanged.
 void num_print_decimal(const std::uint8_t* number, std::int32_t width);
 
+// The fastest transform path of this processor: the one the forms without
+// a path take.
+limb::TransformPath num_fastest_path();
+
 // The routines above on a transform path of the caller's choice, which
 // must be available (limb::detail::transform_path_available): the products,
 // divisions and conversions beneath them, and the scratch they size, all

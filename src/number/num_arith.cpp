@@ -468,6 +468,8 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
   mul_wide(a, b, product, width, limb::detail::best_transform_path());
 }
 
+TransformPath num_fastest_path() { return limb::detail::best_transform_path(); }
+
 void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width,
              TransformPath path) {
   if (width <= 64) {
