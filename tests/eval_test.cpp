@@ -425,10 +425,8 @@ class WideLines : public OnEachPath {
       digits[i] = static_cast<char>(rng() % 5 ? '0' + rng() % 10 : '9');
     }
     text += digits;
-    Z modulus;
-    mpz_ui_pow_ui(modulus.v, 256, w);
     mpz_set_str(value.v, digits.c_str(), 10);
-    mpz_fdiv_r(value.v, value.v, modulus.v);
+    mpz_fdiv_r_2exp(value.v, value.v, 8 * w);
   }
 
   // Appends a random expression to `text` and sets `value` to its value
@@ -464,8 +462,9 @@ class WideLines : public OnEachPath {
       case '+':
         mpz_add(value.v, a.v, b.v);
         break;
-      case '-':
-        mpz_sub(value.v, a.v, b.v);
+      case '-':  // both below the modulus: the difference plus it is not negative
+        mpz_add(value.v, a.v, modulus.v);
+        mpz_sub(value.v, value.v, b.v);
         break;
       case '*':
         mpz_mul(value.v, a.v, b.v);
@@ -477,7 +476,7 @@ class WideLines : public OnEachPath {
         }
         mpz_fdiv_q(value.v, a.v, b.v);
     }
-    mpz_fdiv_r(value.v, value.v, modulus.v);
+    mpz_fdiv_r_2exp(value.v, value.v, 8 * w);
   }
 };
 

@@ -37,11 +37,6 @@ class MulOnPath : public OnEachPath {
     return {limb::ntt_threshold(path()), limb::mullo_ntt_threshold(path())};
   }
 };
-// The best path's thresholds, for the tests that take it.
-std::pair<std::size_t, std::size_t> transform_thresholds() {
-  const TransformPath best = best_transform_path();
-  return {limb::ntt_threshold(best), limb::mullo_ntt_threshold(best)};
-}
 
 TEST_P(MulOnPath, FullProductMatchesOracle) {
   const std::size_t T = transform_thresholds().first;
@@ -510,8 +505,8 @@ TEST(Scratch, CheckedArenaHandsOutPiecesInOrderUpToItsEnd) {
 TEST(Scratch, UndersizedBlockIsCaught) {
   if (!limb::kScratchChecked) GTEST_SKIP() << "release build: take() does not check";
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-  const auto [T, M] = transform_thresholds();
   const TransformPath best = best_transform_path();
+  const std::size_t T = limb::ntt_threshold(best), M = limb::mullo_ntt_threshold(best);
   std::mt19937_64 rng(17);
   auto short_by_one = [](std::size_t size) { return std::vector<limb_t>(size - 1); };
   for (std::size_t n : {2 * K, T + 7}) {  // Karatsuba, transforms

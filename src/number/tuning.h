@@ -12,9 +12,11 @@
 // crossovers on the machine at hand and prints the table it would choose
 // beside this one.
 //
-// The transforms' own geometry (points per leaf, the lean tables from 2^14
-// points) stays beside the transforms, in ntt_common.h: it is their layout
-// more than a choice between methods.
+// Beside their code stay the sizes that shape one method rather than choose
+// between two: the transforms' geometry (points per leaf, lean tables from
+// 2^14 points: ntt_common.h), the chunks per pass of decimal writing
+// (kChunksPerPass, radix.h), the widths with code fixed to them
+// (kSmallCarryWidth, num_arith.cpp) and the quick path's widths (src/expr).
 #pragma once
 
 #include <cstddef>
@@ -22,8 +24,9 @@
 namespace limb {
 
 // The ways the number-theoretic transforms run: scalar (any 64-bit target),
-// AVX2 doubles with FMA, AVX-512 IFMA lanes (ntt_scalar.cpp, ntt_avx2.cpp, ntt_ifma.cpp).
-// best_transform_path() (ntt.h) asks the processor which it can run.
+// AVX2 doubles with FMA, AVX-512 IFMA lanes (ntt_scalar.cpp, ntt_avx2.cpp,
+// ntt_ifma.cpp). best_transform_path() (ntt.h) asks the processor which it
+// can run; a Scratch block (scratch.h) carries the one its call takes.
 enum class TransformPath : unsigned char { scalar, avx2, ifma };
 
 namespace detail {
@@ -116,8 +119,8 @@ constexpr std::size_t kDivideConquerLimbs = 40;
 // crossover down).
 // Placed by: one division by reciprocal against divide and conquer at
 // divisors of half the width, under load; scalar: crossing near 60000
-// limbs, (43ab728 "Newton division only for
-// divisors from 30000 limbs; its own threshold for powers of ten");
+// limbs (43ab728 "Newton division only for divisors from 30000 limbs; its
+// own threshold for powers of ten");
 // vector: crossing between 1250 and 1875 limbs on the IFMA path
 // (ae23cbe "Division by reciprocal from 1500 divisor limbs where the
 // vector transforms multiply"); the AVX2 path was not measured apart.
