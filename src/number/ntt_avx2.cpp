@@ -6,7 +6,8 @@
 // at a time, the passes in the order of TransformShape (ntt_common.h), the
 // last two levels on 16-point chunks transposed 4 x 4. The plan, the
 // coefficients, the primes, the parking of the first prime's residues and
-// the join are ntt_common.h's too.
+// the join are ntt_common.h's too, and the work around the passes
+// VectorDriver's (ntt_vector_driver.h).
 //
 // Arithmetic: residues are integers held in doubles, signed, which the
 // 53-bit mantissa holds exactly below 2^53 = 8 p (p < 2^50). A product by

@@ -2,11 +2,12 @@
 //
 // Shape of the work: the operands are cut into seven-byte coefficients
 // (ntt_common.h), reduced modulo one prime at a time and transformed in
-// eight-lane vectors, the passes in the order of TransformShape
-// (ntt_common.h): like the scalar transform of ntt_scalar.cpp, decimation in
-// frequency forward with one twiddle per block and its mirror backward,
-// with a radix-3 step for 3 2^k points (see fwd_radix3), two levels to a
-// pass, and the last three levels on 64-point chunks transposed 8 x 8.
+// eight-lane vectors, prime by prime as VectorDriver (ntt_vector_driver.h)
+// does it, the passes in the order of TransformShape (ntt_common.h): like
+// the scalar transform of ntt_scalar.cpp, decimation in frequency forward
+// with one twiddle per block and its mirror backward, with a radix-3 step
+// for 3 2^k points (see fwd_radix3), two levels to a pass, and the last
+// three levels on 64-point chunks transposed 8 x 8.
 //
 // Arithmetic: residues stay below 4p < 2^52 inside the transforms and are
 // reduced fully where they leave them (p < 2^50). Products by a twiddle use
