@@ -237,7 +237,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 // The multiplication algorithms one by one at limb sizes, beside mpn_mul_n,
-// to place the thresholds in mul_internal.h (--benchmark_filter=algo).
+// to place the thresholds in tuning.h (--benchmark_filter=algo).
 void register_algorithms() {
   using namespace limb::detail;
   const TransformPath best = best_transform_path();
