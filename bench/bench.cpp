@@ -49,7 +49,7 @@
 #include "number/limbs.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 #include "number/num.h"
 
 namespace {
@@ -247,16 +247,18 @@ class TableReporter : public benchmark::ConsoleReporter {
 };
 
 // The multiplication algorithms one by one at limb sizes, beside mpn_mul_n,
-// to place the thresholds in mul_internal.h (--benchmark_filter=algo).
+// to place the thresholds in tuning.h (--benchmark_filter=algo).
 void register_algorithms() {
   using namespace limb::detail;
+  const TransformPath best = best_transform_path();
   for (std::size_t n :
        {8, 16, 24, 32, 48, 64, 96, 128, 256, 512, 1024, 1500, 2048, 3000, 4096, 8192}) {
-    auto run = [n](benchmark::State& st, int algo) {
+    auto run = [n, best](benchmark::State& st, int algo) {
       auto a = to_limbs(random_bytes(8 * n, 1)), b = to_limbs(random_bytes(8 * n, 2));
       std::vector<limb::limb_t> r(2 * n),
-          work(std::max(ntt_mul_work_size(2 * n, n, n) + 8 * n + 64, toom3_mul_n_work_size(n)));
-      const limb::Scratch scratch(work.data(), work.size());
+          work(std::max(ntt_mul_path_work_size(best, 2 * n, n, n) + 8 * n + 64,
+                        toom3_mul_n_work_size(n)));
+      const limb::Scratch scratch(work.data(), work.size(), best);
       for (auto _ : st) {
         switch (algo) {
           case 0:
@@ -309,7 +311,7 @@ void register_algorithms() {
 void register_paths() {
   using namespace limb::detail;
   const std::pair<TransformPath, const char*> paths[] = {{TransformPath::scalar, "scalar"},
-                                                         {TransformPath::fma, "fma"},
+                                                         {TransformPath::avx2, "avx2"},
                                                          {TransformPath::ifma, "ifma"}};
   for (std::size_t n : {256, 320, 384, 448, 512, 576, 640, 704, 768, 896, 1024, 1250, 1536, 2048,
                         12500, 125000, 1250000}) {
@@ -330,7 +332,7 @@ void register_paths() {
             (at + "ntt_" + name + (low ? "_lo" : "")).c_str(),
             [a, b, n, rn, path = path](benchmark::State& st) {
               std::vector<limb::limb_t> r(rn), work(ntt_mul_path_work_size(path, rn, n, n));
-              const limb::Scratch scratch(work.data(), work.size());
+              const limb::Scratch scratch(work.data(), work.size(), path);
               for (auto _ : st) {
                 ntt_mul_path(path, r.data(), rn, a.data(), n, b.data(), n, scratch);
                 benchmark::ClobberMemory();
@@ -343,7 +345,7 @@ void register_paths() {
     const std::size_t k = n * 7 / 10, l = n - k;
     benchmark::RegisterBenchmark((at + "toom3").c_str(), [a, b, n](benchmark::State& st) {
       std::vector<limb::limb_t> r(2 * n), work(toom3_mul_n_work_size(n));
-      const limb::Scratch scratch(work.data(), work.size());
+      const limb::Scratch scratch(work.data(), work.size(), best_transform_path());
       for (auto _ : st) {
         toom3_mul_n(r.data(), a.data(), b.data(), n, scratch);
         benchmark::ClobberMemory();
@@ -352,8 +354,9 @@ void register_paths() {
     benchmark::RegisterBenchmark((at + "mulders_parts").c_str(), [a, b, k,
                                                                   l](benchmark::State& st) {
       std::vector<limb::limb_t> r(2 * k),
-          work(std::max(toom3_mul_n_work_size(k), limb::mullo_work_size(l, l, l)));
-      const limb::Scratch scratch(work.data(), work.size());
+          work(std::max(toom3_mul_n_work_size(k),
+                        limb::mullo_work_size(l, l, l, best_transform_path())));
+      const limb::Scratch scratch(work.data(), work.size(), best_transform_path());
       for (auto _ : st) {
         toom3_mul_n(r.data(), a.data(), b.data(), k, scratch);
         limb::mullo(r.data(), a.data() + k, l, b.data(), l, l, scratch);
@@ -379,8 +382,9 @@ void register_mul_pair(const char* group, std::size_t an, std::size_t bn,
     }
   })->Unit(unit);
   benchmark::RegisterBenchmark((at + "mul").c_str(), [a, b, an, bn](benchmark::State& st) {
-    std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn));
-    const limb::Scratch scratch(work.data(), work.size());
+    const auto best = limb::detail::best_transform_path();
+    std::vector<limb::limb_t> r(an + bn), work(limb::mul_work_size(an, bn, best));
+    const limb::Scratch scratch(work.data(), work.size(), best);
     for (auto _ : st) {
       limb::mul(r.data(), a.data(), an, b.data(), bn, scratch);
       benchmark::ClobberMemory();
@@ -422,8 +426,9 @@ void register_rows_and_squares() {
       }
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((at + "mul").c_str(), [a, n](benchmark::State& st) {
-      std::vector<limb::limb_t> r(2 * n), work(limb::mul_work_size(n, n));
-      const limb::Scratch scratch(work.data(), work.size());
+      const auto best = limb::detail::best_transform_path();
+      std::vector<limb::limb_t> r(2 * n), work(limb::mul_work_size(n, n, best));
+      const limb::Scratch scratch(work.data(), work.size(), best);
       for (auto _ : st) {
         limb::mul(r.data(), a.data(), n, a.data(), n, scratch);
         benchmark::ClobberMemory();

@@ -5,21 +5,23 @@
 //
 //   LARGE_FUZZ_DIVIDE   limb::div_qr and div_qr_in_place by divide and
 //                       conquer: divisors of kDivideConquerLimbs limbs up to
-//                       newton_limbs() or 1500, quotients of 40 limbs to
-//                       twice the divisor.
-//   LARGE_FUZZ_NEWTON   the same through a Newton reciprocal: divisors of
-//                       newton_limbs() and up to 511 more, quotients of half
-//                       the divisor to two and a half times it (several
-//                       blocks); its remainders are products mod B^N - 1.
+//                       newton_limbs(path) or 1500, quotients of 40 limbs to
+//                       twice the divisor, on a transform path this
+//                       processor runs (the input chooses which).
+//   LARGE_FUZZ_NEWTON   the same through a Newton reciprocal on a vector
+//                       path: divisors of newton_limbs(path) and up to 511
+//                       more, quotients of half the divisor to two and a
+//                       half times it (several blocks); its remainders are
+//                       products mod B^N - 1.
 //   LARGE_FUZZ_WRAP     products mod B^L - 1 on a transform path this
 //                       processor runs (the input chooses which, the best
 //                       one when it cannot), at the lengths ntt_wrap_length_path
 //                       gives, the smaller operand from the path's threshold
-//                       on; and through a factor transformed once, wrapped
-//                       and low products (the reader's joins).
+//                       on; and low products through a factor transformed
+//                       once (the reader's joins).
 //   LARGE_FUZZ_DECIMAL  num_to_decimal, num_print_decimal, num_from_decimal
 //                       at widths of 800 bytes (where reading joins halves)
-//                       to 8 reciprocal_power_limbs() + 500 limbs: from
+//                       to 8 reciprocal_power_limbs(path) + 500 limbs: from
 //                       about half of that the writer divides by powers of
 //                       ten through their reciprocals, in quarter blocks,
 //                       then also in whole and half ones.
@@ -30,7 +32,8 @@
 // Input layout: two sizes of two bytes each (s and t), the shapes of the
 // two operands (see fuzz::shaped; bit 6 of a divisor's makes it a power of
 // ten without its zero limbs, as the decimal writer divides by; the top
-// bits of b's in the wrap target choose the path), one more byte u, then
+// bits of b's choose the path in the wrap target), one more byte u (whose
+// low bits choose the path in the division targets), then
 // the operands' bytes, split in the middle.
 #include <gmp.h>
 
@@ -43,11 +46,11 @@
 #include "gmp_oracle.h"
 #include "number/divide.h"
 #include "number/limbs.h"
-#include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 #include "number/num.h"
 #include "number/radix.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace {
 
@@ -125,7 +128,7 @@ struct Operands {
 
 // a / b both ways limb::divide offers: with the remainder apart, and left
 // in the dividend's limbs.
-[[maybe_unused]] void check_division(const Limbs& a, const Limbs& b) {
+[[maybe_unused]] void check_division(const Limbs& a, const Limbs& b, limb::TransformPath path) {
   const std::size_t an = a.size(), bn = b.size(), qn = an - bn + 1;
   Z za, zb, q, r;
   set(za, a.data(), an);
@@ -134,29 +137,30 @@ struct Operands {
   const Limbs want_q = limbs_of(q, qn), want_r = limbs_of(r, bn);
 
   Array<limb_t> x = block(a), y = block(b), qp = garbage(qn), rp = garbage(bn);
-  const std::size_t work_n = limb::div_qr_work_size(an, bn);
+  const std::size_t work_n = limb::div_qr_work_size(an, bn, path);
   Array<limb_t> work = garbage(work_n);
-  limb::div_qr(qp.get(), rp.get(), x.get(), an, y.get(), bn, limb::Scratch(work.get(), work_n));
+  limb::div_qr(qp.get(), rp.get(), x.get(), an, y.get(), bn,
+               limb::Scratch(work.get(), work_n, path));
   if (!holds(qp, want_q, qn) || !holds(rp, want_r, bn)) fail("div_qr", an);
   if (!holds(x, a, an) || !holds(y, b, bn)) fail("div_qr (its operands)", an);
 
   Array<limb_t> in_place = garbage(an + 1), q2 = garbage(qn);
   std::copy(a.begin(), a.end(), in_place.get());
-  const std::size_t work2_n = limb::div_qr_in_place_work_size(an, bn);
+  const std::size_t work2_n = limb::div_qr_in_place_work_size(an, bn, path);
   Array<limb_t> work2 = garbage(work2_n);
   limb::div_qr_in_place(q2.get(), in_place.get(), an, y.get(), bn,
-                        limb::Scratch(work2.get(), work2_n));
+                        limb::Scratch(work2.get(), work2_n, path));
   if (!holds(q2, want_q, qn) || !holds(in_place, want_r, bn)) fail("div_qr_in_place", an);
   if (!holds(y, b, bn)) fail("div_qr_in_place (its divisor)", an);
 }
 
-// Products on transform path `path`: mod B^L - 1 directly and through b
-// transformed once (two products by it), and the low rn limbs through b
-// transformed once, for the sizes s, t and u choose.
-[[maybe_unused]] void check_wrap(limb::detail::TransformPath path, std::size_t threshold,
-                                 std::size_t s, std::size_t t, unsigned u, const std::uint8_t* data,
-                                 std::size_t size, unsigned shape_a, unsigned shape_b) {
+// Products on transform path `path`: mod B^L - 1, and the low rn limbs
+// through b transformed once, for the sizes s, t and u choose.
+[[maybe_unused]] void check_wrap(limb::TransformPath path, std::size_t s, std::size_t t, unsigned u,
+                                 const std::uint8_t* data, std::size_t size, unsigned shape_a,
+                                 unsigned shape_b) {
   using namespace limb::detail;
+  const std::size_t threshold = limb::ntt_threshold(path);
   const std::size_t longer = threshold + s % 1024;
   const std::size_t shorter = threshold + t % (longer + 2 - threshold);
   const bool swap = (s >> 15) & 1;
@@ -180,10 +184,11 @@ struct Operands {
     Array<limb_t> store = garbage(ntt_prepare_size(path, rn, an, bn));
     const std::size_t prep_n = ntt_prepare_work_size(path, rn, an, bn);
     Array<limb_t> prep = garbage(prep_n);
-    ntt_prepare(path, pf, store.get(), rn, an, y.get(), bn, limb::Scratch(prep.get(), prep_n));
+    ntt_prepare(path, pf, store.get(), rn, an, y.get(), bn,
+                limb::Scratch(prep.get(), prep_n, path));
     const std::size_t work_n = ntt_mul_path_work_size(path, rn, an, bn);
     Array<limb_t> r = garbage(rn), work = garbage(work_n);
-    ntt_mul_prepared(r.get(), rn, x.get(), an, pf, limb::Scratch(work.get(), work_n));
+    ntt_mul_prepared(r.get(), rn, x.get(), an, pf, limb::Scratch(work.get(), work_n, path));
     if (!holds(r, want, rn)) fail("ntt_mul_prepared", rn);
     if (!holds(x, o.a, an) || !holds(y, o.b, bn)) fail("ntt_mul_prepared (its operands)", rn);
   }
@@ -202,30 +207,9 @@ struct Operands {
   {
     Array<limb_t> r = garbage(L), work = garbage(work_n);
     ntt_mul_wrap_path(path, r.get(), L, x.get(), an, y.get(), bn,
-                      limb::Scratch(work.get(), work_n));
+                      limb::Scratch(work.get(), work_n, path));
     if (!right(r, want)) fail("ntt_mul_wrap_path", L);
     if (!holds(x, o.a, an) || !holds(y, o.b, bn)) fail("ntt_mul_wrap_path (its operands)", L);
-  }
-  {
-    PreparedFactor pf;
-    Array<limb_t> store = garbage(ntt_prepare_wrap_size(path, L, bn));
-    const std::size_t prep_n = ntt_prepare_wrap_work_size(path, L, bn);
-    Array<limb_t> prep = garbage(prep_n);
-    ntt_prepare_wrap(path, pf, store.get(), L, y.get(), bn, limb::Scratch(prep.get(), prep_n));
-    Array<limb_t> r = garbage(L), work = garbage(work_n);
-    ntt_mul_wrap_prepared(r.get(), L, x.get(), an, pf, limb::Scratch(work.get(), work_n));
-    if (!right(r, want)) fail("ntt_mul_wrap_prepared", L);
-    // A second product by the same factor: a's low half.
-    const std::size_t hn = an / 2 + 1;
-    Z zh, ph, want_h;
-    set(zh, o.a.data(), hn);
-    mpz_mul(ph.v, zh.v, zb.v);
-    mpz_fdiv_r(want_h.v, ph.v, m.v);
-    Array<limb_t> rh = garbage(L);
-    ntt_mul_wrap_prepared(rh.get(), L, x.get(), hn, pf, limb::Scratch(work.get(), work_n));
-    if (!holds(rh, limbs_of(want_h, L), L) && !(mpz_sgn(want_h.v) == 0 && holds(rh, all_ones, L)))
-      fail("ntt_mul_wrap_prepared (a second product)", L);
-    if (!holds(x, o.a, an) || !holds(y, o.b, bn)) fail("ntt_mul_wrap_prepared (its operands)", L);
   }
 }
 
@@ -240,41 +224,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned shape_a = data[4], shape_b = data[5], u = data[6];
   data += 7;
   size -= 7;
+  // The path from the low bits of u in the divisions, from the top bits of
+  // b's shape in the products: the fastest, or the scalar, AVX2 or IFMA one
+  // where this processor runs it (Newton's division only on the vector
+  // paths: the scalar path's crossover is far beyond what a run here can
+  // afford).
+  using limb::TransformPath;
+  const TransformPath fastest = num_fastest_path();
+  const TransformPath paths[] = {fastest, TransformPath::scalar, TransformPath::avx2,
+                                 TransformPath::ifma};
+#if defined(LARGE_FUZZ_DIVIDE) || defined(LARGE_FUZZ_NEWTON)
+  TransformPath path = paths[u & 3];
+#else
+  TransformPath path = paths[shape_b >> 6];
+#endif
+  if (!limb::detail::transform_path_available(path)) path = fastest;
 #if defined(LARGE_FUZZ_DIVIDE) || defined(LARGE_FUZZ_NEWTON)
 #ifdef LARGE_FUZZ_DIVIDE
   // Below Newton's crossover, and no further than where the vector paths
-  // have it: the scalar path's is far beyond what a run here can afford.
-  const std::size_t below = std::min<std::size_t>(limb::newton_limbs(), 1500);
+  // have it.
+  const std::size_t below = std::min<std::size_t>(limb::newton_limbs(path), 1500);
   const std::size_t bn = limb::kDivideConquerLimbs + s % (below - limb::kDivideConquerLimbs);
   const std::size_t qn = limb::kDivideConquerLimbs + t % (2 * bn);
 #else
-  const std::size_t bn = limb::newton_limbs() + s % 512;
+  if (path == TransformPath::scalar) path = fastest;
+  if (path == TransformPath::scalar) return 0;  // no vector path here
+  const std::size_t bn = limb::newton_limbs(path) + s % 512;
   const std::size_t qn = bn / 2 + t % (2 * bn);
 #endif
-  (void)u;
   const Operands o = operands(data, size, bn + qn - 1, bn, shape_a, shape_b, true);
-  check_division(o.a, o.b);
+  check_division(o.a, o.b, path);
 #elif defined(LARGE_FUZZ_WRAP)
-  // The path from the top bits of b's shape: the one ntt_mul takes, or the
-  // scalar, FMA or IFMA one where this processor runs it.
-  using limb::detail::TransformPath;
-  const struct {
-    TransformPath path;
-    std::size_t threshold;
-  } paths[] = {{TransformPath::scalar, limb::detail::kNttThreshold},
-               {TransformPath::fma, limb::detail::kNttThresholdFma},
-               {TransformPath::ifma, limb::detail::kNttThresholdIfma}};
-  const unsigned pick = shape_b >> 6;
-  auto chosen = paths[0];
-  for (const auto& p : paths) {
-    if (p.path == limb::detail::best_transform_path()) chosen = p;
-  }
-  if (pick > 0 && limb::detail::transform_path_available(paths[pick - 1].path)) {
-    chosen = paths[pick - 1];
-  }
-  check_wrap(chosen.path, chosen.threshold, s, t, u, data, size, shape_a, shape_b);
+  check_wrap(path, s, t, u, data, size, shape_a, shape_b);
 #elif defined(LARGE_FUZZ_DECIMAL)
-  const std::size_t w = 800 + s % (8 * (8 * limb::reciprocal_power_limbs() + 500));
+  (void)path;  // the conversions take the fastest path here; the unit tests take each
+  const std::size_t w = 800 + s % (8 * (8 * limb::reciprocal_power_limbs(fastest) + 500));
   const std::size_t half = size / 2;
   const Bytes a = fuzz::shaped(data, half, w, shape_a);
   fuzz::check_decimal(a, w, data, size);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "expr/quick_path.h"
+#include "gmp_oracle.h"
 #include "number/num.h"
+#include "paths.h"
 
 namespace {
 
@@ -460,5 +462,111 @@ TEST(Eval, PaddingAroundALineChangesNothing) {
     ASSERT_EQ(padded.value, plain.value) << "width " << width << " line \"" << line << "\"";
   }
 }
+
+// Wide lines through the general evaluator on each transform path, against
+// GMP: literals of the whole width and of half and a third of it, all ones,
+// and nested products and quotients, at widths where the transforms, the
+// divisions by reciprocal (on the vector paths) and the conversions by
+// powers of ten take over. A line's tree is built with its value beside it.
+class WideLines : public OnEachPath {
+ protected:
+  // Appends a literal of about 1 / parts of the width's digits (runs of
+  // nines among them) to `text`, its value modulo 256^w to `value`.
+  static void literal(std::mt19937_64& rng, std::size_t w, std::size_t parts, std::string& text,
+                      Z& value) {
+    const std::size_t len = (12 * w / 5) / parts + rng() % 7;
+    std::string digits(len, '0');
+    digits[0] = static_cast<char>('1' + rng() % 9);
+    for (std::size_t i = 1; i < len; ++i) {
+      digits[i] = static_cast<char>(rng() % 5 ? '0' + rng() % 10 : '9');
+    }
+    text += digits;
+    mpz_set_str(value.v, digits.c_str(), 10);
+    mpz_fdiv_r_2exp(value.v, value.v, 8 * w);
+  }
+
+  // Appends a random expression to `text` and sets `value` to its value
+  // modulo 256^w (all ones for a quotient by zero).
+  void expression(std::mt19937_64& rng, std::size_t w, int depth, std::string& text, Z& value) {
+    Z modulus;
+    mpz_ui_pow_ui(modulus.v, 256, w);
+    if (depth == 0 || rng() % 4 == 0) {
+      switch (rng() % 4) {
+        case 0:  // all ones
+          text += "(0-1)";
+          mpz_sub_ui(value.v, modulus.v, 1);
+          return;
+        case 1: {  // a short literal
+          const std::string digits = std::to_string(1 + rng() % 999999999);
+          text += digits;
+          mpz_set_str(value.v, digits.c_str(), 10);
+          return;
+        }
+        default:  // a literal of the whole width, or a half or a third of it
+          literal(rng, w, 1 + rng() % 3, text, value);
+          return;
+      }
+    }
+    const char op = "+-*/"[rng() % 4];
+    Z a, b;
+    text += '(';
+    expression(rng, w, depth - 1, text, a);
+    text += op;
+    expression(rng, w, depth - 1, text, b);
+    text += ')';
+    switch (op) {
+      case '+':
+        mpz_add(value.v, a.v, b.v);
+        break;
+      case '-':  // both below the modulus: the difference plus it is not negative
+        mpz_add(value.v, a.v, modulus.v);
+        mpz_sub(value.v, value.v, b.v);
+        break;
+      case '*':
+        mpz_mul(value.v, a.v, b.v);
+        break;
+      default:
+        if (mpz_sgn(b.v) == 0) {
+          mpz_sub_ui(value.v, modulus.v, 1);
+          return;
+        }
+        mpz_fdiv_q(value.v, a.v, b.v);
+    }
+    mpz_fdiv_r_2exp(value.v, value.v, 8 * w);
+  }
+};
+
+TEST_P(WideLines, MatchOracle) {
+  std::mt19937_64 rng(31);
+  for (std::size_t w : {3001, 13007, 30001}) {
+    const auto width = static_cast<std::int32_t>(w);
+    for (int round = 0; round < 8; ++round) {
+      std::string text;
+      Z want;
+      if (round < 2) {
+        // A whole-width number over one of half the width: a quotient as
+        // long as the divisor, by reciprocal where the path has one there.
+        Z a, b, q;
+        literal(rng, w, 1, text, a);
+        text += '/';
+        literal(rng, w, 2 + round, text, b);
+        mpz_fdiv_q(want.v, a.v, b.v);
+      } else {
+        expression(rng, w, 3, text, want);
+      }
+      std::vector<std::uint8_t> dest(w, 0);
+      std::size_t used = 0;
+      const std::string line = text + "\n";
+      eval_line_general(line.c_str(), dest.data(), width, &used, path());
+      ASSERT_EQ(Bytes(dest.begin(), dest.end()), want.bytes(w))
+          << "width " << w << " round " << round;
+      std::string digits(num_decimal_capacity(width), '\0');
+      digits.resize(num_to_decimal(dest.data(), width, digits.data(), path()));
+      ASSERT_EQ(digits, want.str()) << "width " << w << " round " << round;
+    }
+  }
+}
+
+FWCALC_ON_EACH_PATH(WideLines);
 
 }  // namespace

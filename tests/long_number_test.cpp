@@ -19,6 +19,7 @@
 #include "number/num.h"
 #include "number/radix.h"
 #include "operands.h"
+#include "paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using limb::limb_t;
 using Limbs = std::vector<limb_t>;
 
 constexpr std::size_t kDC = limb::kDivideConquerLimbs;
-constexpr std::size_t kNewtonIfma = limb::kNewtonLimbsIfma;
+constexpr std::size_t kNewtonVector = limb::kNewtonLimbsVector;
 
 void set_limbs(Z& z, const Limbs& x) { mpz_import(z.v, x.size(), -1, 8, 0, 0, x.data()); }
 
@@ -128,35 +129,41 @@ Limbs shaped_dividend(std::mt19937_64& rng, std::size_t an, const Limbs& d, int 
 }
 constexpr int kDividendShapes = 6;
 
-TEST(LongDivision, QuotientAndRemainderMatchOracle) {
+// Each on every transform path: the division's method, its products and
+// its scratch follow the path.
+class LongDivision : public OnEachPath {};
+class LongDecimal : public OnEachPath {};
+
+TEST_P(LongDivision, QuotientAndRemainderMatchOracle) {
   // (dividend limbs, divisor limbs): balanced and unbalanced, quotients
   // shorter and longer than the divisor, on both sides of the threshold,
   // and divisors whose reciprocals take one, two and three Newton steps.
-  const std::pair<std::size_t, std::size_t> sizes[] = {{2 * kDC - 2, kDC - 1},
-                                                       {2 * kDC, kDC},
-                                                       {2 * kDC + 1, kDC + 1},
-                                                       {kDC + kDC - 1, kDC},
-                                                       {2 * kDC + 1, kDC + 2},
-                                                       {4 * kDC + 3, 2 * kDC + 1},
-                                                       {5 * kDC, 3 * kDC},
-                                                       {3 * kDC + 5, 2 * kDC},
-                                                       {6 * kDC, 2 * kDC},
-                                                       {11 * kDC + 7, kDC + 2},
-                                                       {9 * kDC + 1, 4 * kDC},
-                                                       {kDC + 9, 9},
-                                                       {40 * kDC + 3, 17 * kDC + 5},
-                                                       {250, 127},
-                                                       {700, 300},
-                                                       {1203, 601},
-                                                       // Around the reciprocal's threshold
-                                                       // of the vector transforms.
-                                                       {2 * kNewtonIfma - 1, kNewtonIfma - 1},
-                                                       {2 * kNewtonIfma + 1, kNewtonIfma},
-                                                       {3 * kNewtonIfma / 2 + 7, kNewtonIfma + 3},
-                                                       {2, 2},
-                                                       {3, 2},
-                                                       {9, 2},
-                                                       {3 * kDC, 2}};
+  const std::pair<std::size_t, std::size_t> sizes[] = {
+      {2 * kDC - 2, kDC - 1},
+      {2 * kDC, kDC},
+      {2 * kDC + 1, kDC + 1},
+      {kDC + kDC - 1, kDC},
+      {2 * kDC + 1, kDC + 2},
+      {4 * kDC + 3, 2 * kDC + 1},
+      {5 * kDC, 3 * kDC},
+      {3 * kDC + 5, 2 * kDC},
+      {6 * kDC, 2 * kDC},
+      {11 * kDC + 7, kDC + 2},
+      {9 * kDC + 1, 4 * kDC},
+      {kDC + 9, 9},
+      {40 * kDC + 3, 17 * kDC + 5},
+      {250, 127},
+      {700, 300},
+      {1203, 601},
+      // Around the reciprocal's threshold
+      // of the vector transforms.
+      {2 * kNewtonVector - 1, kNewtonVector - 1},
+      {2 * kNewtonVector + 1, kNewtonVector},
+      {3 * kNewtonVector / 2 + 7, kNewtonVector + 3},
+      {2, 2},
+      {3, 2},
+      {9, 2},
+      {3 * kDC, 2}};
   std::mt19937_64 rng(11);
   for (auto [an, bn] : sizes) {
     for (int ds = 0; ds < kDivisorShapes; ++ds) {
@@ -173,9 +180,9 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         const std::size_t qn = an_used - bn + 1;
 
         Limbs q(qn, 0x5A5A), r(bn, 0xA5A5);
-        Limbs work(limb::div_qr_work_size(an_used, bn), 0xFF);
+        Limbs work(limb::div_qr_work_size(an_used, bn, path()), 0xFF);
         limb::div_qr(q.data(), r.data(), a.data(), an_used, b.data(), bn,
-                     limb::Scratch(work.data(), work.size()));
+                     limb::Scratch(work.data(), work.size(), path()));
         ASSERT_EQ(q, limbs_of(zq, qn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(r, limbs_of(zr, bn)) << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(a, a_before);
@@ -184,10 +191,10 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         // With the remainder left in the dividend's limbs.
         Limbs x = a;
         x.resize(an_used + 1, 0x3C3C);
-        Limbs iwork(limb::div_qr_in_place_work_size(an_used, bn), 0xEE);
+        Limbs iwork(limb::div_qr_in_place_work_size(an_used, bn, path()), 0xEE);
         std::fill(q.begin(), q.end(), 0x2468);
         limb::div_qr_in_place(q.data(), x.data(), an_used, b.data(), bn,
-                              limb::Scratch(iwork.data(), iwork.size()));
+                              limb::Scratch(iwork.data(), iwork.size(), path()));
         x.resize(bn);
         ASSERT_EQ(q, limbs_of(zq, qn)) << "in place " << an << "/" << bn << " shapes " << ds << as;
         ASSERT_EQ(x, limbs_of(zr, bn)) << "in place " << an << "/" << bn << " shapes " << ds << as;
@@ -198,9 +205,9 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
         limb::PreparedDivisor pd;
         Limbs store(limb::prepared_divisor_size(bn), 0x77);
         Limbs pwork(std::max(limb::prepare_divisor_work_size(bn),
-                             limb::div_qr_prepared_work_size(an_used, bn)),
+                             limb::div_qr_prepared_work_size(an_used, bn, path())),
                     0x99);
-        const limb::Scratch pscratch(pwork.data(), pwork.size());
+        const limb::Scratch pscratch(pwork.data(), pwork.size(), path());
         limb::prepare_divisor(pd, store.data(), b.data(), bn, pscratch);
         std::fill(q.begin(), q.end(), 0x1234);
         limb::div_qr_prepared(q.data(), r.data(), a.data(), an_used, pd, pscratch);
@@ -214,9 +221,9 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
           Limbs d = b, reciprocal(bn + 1, 0x55), x = a;
           x.resize(an_used + 1, 0x66);
           Limbs iwork(std::max(limb::prepare_divisor_work_size(bn),
-                               limb::div_qr_prepared_in_place_work_size(bn, lean_from)),
+                               limb::div_qr_prepared_in_place_work_size(bn, path(), lean_from)),
                       0x99);
-          const limb::Scratch iscratch(iwork.data(), iwork.size());
+          const limb::Scratch iscratch(iwork.data(), iwork.size(), path());
           limb::PreparedDivisor ipd;
           limb::prepare_divisor_in_place(ipd, d.data(), bn, reciprocal.data(), iscratch);
           std::fill(q.begin(), q.end(), 0x4321);
@@ -244,9 +251,9 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
             const int shift = __builtin_clzll(d[bn - 1]);
             limb::shift_left(d.data(), d.data(), bn, shift);
             Limbs twork(std::max(limb::prepare_divisor_work_size(h),
-                                 limb::div_qr_top_work_size(bn, k, how)),
+                                 limb::div_qr_top_work_size(bn, k, how, path())),
                         0x99);
-            const limb::Scratch tscratch(twork.data(), twork.size());
+            const limb::Scratch tscratch(twork.data(), twork.size(), path());
             limb::PreparedDivisor top;
             limb::prepare_divisor_in_place(top, d.data() + bn - h, h, xh.data(), tscratch);
             limb::div_qr_top(x.data(), an_used, d.data(), bn, shift, xh.data(), h, k, how,
@@ -276,18 +283,20 @@ TEST(LongDivision, QuotientAndRemainderMatchOracle) {
   }
 }
 
-TEST(LongDivision, ScratchBoundsCoverTheExactSizes) {
+TEST_P(LongDivision, ScratchBoundsCoverTheExactSizes) {
   // The conversions size their one block with these bounds before the
   // operands' exact sizes are known.
   std::mt19937_64 rng(15);
   for (int i = 0; i < 3000; ++i) {
     const std::size_t len = 2 + rng() % (i < 2000 ? 6000 : 400000);
     const std::size_t bn = 1 + rng() % (len - 1), an = len - bn;
-    ASSERT_LE(limb::mul_work_size(an, bn), limb::mul_work_size_bound(len)) << an << "x" << bn;
+    ASSERT_LE(limb::mul_work_size(an, bn, path()), limb::mul_work_size_bound(len))
+        << an << "x" << bn;
     const std::size_t n = std::max(an, bn) + rng() % len;
-    ASSERT_LE(limb::mullo_work_size(an, bn, n), limb::mullo_work_size_bound(n)) << an << "x" << bn;
+    ASSERT_LE(limb::mullo_work_size(an, bn, n, path()), limb::mullo_work_size_bound(n))
+        << an << "x" << bn;
     if (an >= bn) {
-      ASSERT_LE(limb::div_qr_work_size(an, bn), limb::div_qr_work_size_bound(an, bn))
+      ASSERT_LE(limb::div_qr_work_size(an, bn, path()), limb::div_qr_work_size_bound(an, bn))
           << an << "/" << bn;
     }
   }
@@ -305,12 +314,12 @@ std::vector<std::size_t> threshold_widths() {
   w.push_back(20001);
   // Divisors of half the width on both sides of the vector path's
   // reciprocal threshold.
-  w.push_back(16 * kNewtonIfma - 13);
-  w.push_back(16 * kNewtonIfma + 21);
+  w.push_back(16 * kNewtonVector - 13);
+  w.push_back(16 * kNewtonVector + 21);
   return w;
 }
 
-TEST(LongDivision, NumDivmodKeepsItsContract) {
+TEST_P(LongDivision, NumDivmodKeepsItsContract) {
   std::mt19937_64 rng(12);
   for (std::size_t w : threshold_widths()) {
     const auto width = static_cast<std::int32_t>(w);
@@ -331,7 +340,7 @@ TEST(LongDivision, NumDivmodKeepsItsContract) {
         Bytes x(w + 8, 0x11), y(w + 8, 0x22), rem(w + 8, 0x3C);
         std::copy(a.begin(), a.end(), x.begin() + static_cast<std::ptrdiff_t>(at));
         std::copy(b.begin(), b.end(), y.begin() + static_cast<std::ptrdiff_t>(3 * at));
-        num_divmod(x.data() + at, y.data() + 3 * at, rem.data() + 5 * at, width);
+        num_divmod(x.data() + at, y.data() + 3 * at, rem.data() + 5 * at, width, path());
         auto bytes = [w](const Bytes& v, std::size_t from) {
           return Bytes(v.begin() + static_cast<std::ptrdiff_t>(from),
                        v.begin() + static_cast<std::ptrdiff_t>(from + w));
@@ -347,30 +356,30 @@ TEST(LongDivision, NumDivmodKeepsItsContract) {
   }
 }
 
-std::string to_decimal(const Bytes& a) {
+std::string to_decimal(const Bytes& a, limb::TransformPath path) {
   const auto width = static_cast<std::int32_t>(a.size());
   std::string text(num_decimal_capacity(width), '?');
-  text.resize(num_to_decimal(a.data(), width, text.data()));
+  text.resize(num_to_decimal(a.data(), width, text.data(), path));
   return text;
 }
 
-TEST(LongDecimal, WritingMatchesOracle) {
+TEST_P(LongDecimal, WritingMatchesOracle) {
   std::mt19937_64 rng(13);
   for (std::size_t w : threshold_widths()) {
     for (int i = 0; i < 2 * kShapes; ++i) {
       Bytes a = shaped_operand(rng, w, i);
-      ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " shape " << i;
+      ASSERT_EQ(to_decimal(a, path()), Z(a).str()) << "width " << w << " shape " << i;
     }
     for (int i = 0; i < kDecimalShapes; ++i) {
       Z z;
       decimal_shaped(rng, w, i, z);
       Bytes a = z.bytes(w);
-      ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " decimal shape " << i;
+      ASSERT_EQ(to_decimal(a, path()), Z(a).str()) << "width " << w << " decimal shape " << i;
     }
   }
 }
 
-TEST(LongDecimal, EveryDigitCountMatchesOracle) {
+TEST_P(LongDecimal, EveryDigitCountMatchesOracle) {
   // Writing takes several 19-digit chunks per pass and drops the zero
   // chunks a last pass makes above the value: 10^k - 1, 10^k and
   // 10^k + 10^(k-1) - 1 for every digit count k the width holds, at widths
@@ -395,7 +404,8 @@ TEST(LongDecimal, EveryDigitCountMatchesOracle) {
           mpz_sub_ui(z.v, z.v, 1);
         }
         Bytes a = z.bytes(w);
-        ASSERT_EQ(to_decimal(a), Z(a).str()) << "width " << w << " 10^" << k << " form " << form;
+        ASSERT_EQ(to_decimal(a, path()), Z(a).str())
+            << "width " << w << " 10^" << k << " form " << form;
       }
     }
   }
@@ -414,7 +424,7 @@ Bytes decimal_case(std::mt19937_64& rng, std::size_t w, int i) {
   return z.bytes(w);
 }
 
-TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
+TEST_P(LongDecimal, WritingByReciprocalsMatchesOracle) {
   // Wide enough that the largest powers of ten are divided by through
   // their reciprocals, each reused by all the divisions of its level.
   const std::size_t w = 8 * 5 * limb::kReciprocalPowerLimbs + 3;
@@ -422,18 +432,18 @@ TEST(LongDecimal, WritingByReciprocalsMatchesOracle) {
   for (int i = 0; i < kDecimalShapes + 2; ++i) {
     Bytes a = decimal_case(rng, w, i);
     const std::string text = Z(a).str();
-    ASSERT_EQ(to_decimal(a), text) << "shape " << i;
+    ASSERT_EQ(to_decimal(a, path()), text) << "shape " << i;
     // Printing goes out in pieces, several of them at this length.
     testing::internal::CaptureStdout();
-    num_print_decimal(a.data(), static_cast<std::int32_t>(w));
+    num_print_decimal(a.data(), static_cast<std::int32_t>(w), path());
     ASSERT_EQ(testing::internal::GetCapturedStdout(), text) << "shape " << i;
   }
 }
 
 // Reads `digits` at width w and compares with the oracle's value mod 256^w.
-void expect_reads(const std::string& digits, std::size_t w);
+void expect_reads(const std::string& digits, std::size_t w, limb::TransformPath path);
 
-TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
+TEST_P(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
   // Wide enough that writing divides by its top power (over
   // limb::kShortBlockPowerLimbs) in blocks of a quarter or a half of it
   // and by the next one in whole blocks, and that reading's longest joins and squarings go in
@@ -448,17 +458,17 @@ TEST(LongDecimal, LongestSplitsAndJoinsMatchOracle) {
     for (int i = 0; i < kDecimalShapes + 2; ++i) {
       const Bytes a = decimal_case(rng, w, i);
       const std::string text = Z(a).str();
-      ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
-      expect_reads(text, w);
+      ASSERT_EQ(to_decimal(a, path()), text) << "width " << w << " shape " << i;
+      expect_reads(text, w, path());
     }
     // Runs past the width's digits, of every shape.
     for (int shape = 0; shape < 4; ++shape) {
-      expect_reads(digit_run(rng, 25 * w / 10 + 1 + rng() % 20, shape, 0), w);
+      expect_reads(digit_run(rng, 25 * w / 10 + 1 + rng() % 20, shape, 0), w, path());
     }
   }
 }
 
-TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
+TEST_P(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
   // Writing weighs each split's scratch against the number's size and
   // gives the longest powers below limb::kShortBlockPowerLimbs blocks of
   // a half or a quarter of their length where whole blocks would touch
@@ -481,8 +491,8 @@ TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
     for (int i = 0; i < kDecimalShapes + 2; ++i) {
       const Bytes a = decimal_case(rng, w, i);
       const std::string text = Z(a).str();
-      ASSERT_EQ(to_decimal(a), text) << "width " << w << " shape " << i;
-      expect_reads(text, w);
+      ASSERT_EQ(to_decimal(a, path()), text) << "width " << w << " shape " << i;
+      expect_reads(text, w, path());
     }
     // The reader's segment: the least power of two of chunks (from 16)
     // that holds the chunks of a number of the width's limbs.
@@ -490,13 +500,14 @@ TEST(LongDecimal, ConversionsAcrossTheirBlockChoicesMatchOracle) {
     std::size_t chunks = 16;
     while (chunks < n + n / 63 + 2) chunks *= 2;
     for (int shape = 0; shape < 4; ++shape) {
-      expect_reads(digit_run(rng, 19 * chunks / 2 + 19 * (1 + rng() % 40), shape, 0), w);
-      expect_reads(digit_run(rng, 19 * chunks + 1 + rng() % (19 * chunks), shape, shape % 3), w);
+      expect_reads(digit_run(rng, 19 * chunks / 2 + 19 * (1 + rng() % 40), shape, 0), w, path());
+      expect_reads(digit_run(rng, 19 * chunks + 1 + rng() % (19 * chunks), shape, shape % 3), w,
+                   path());
     }
   }
 }
 
-TEST(LongDecimal, ReadingWithinItsMemoryBoundMatchesOracle) {
+TEST_P(LongDecimal, ReadingWithinItsMemoryBoundMatchesOracle) {
   // From 4096 limbs reading cuts its products to the room left below a
   // bound on what it touches, moves the powers it still needs down over
   // the others, leaves its top power unbuilt, and at a width that is not
@@ -525,7 +536,7 @@ TEST(LongDecimal, ReadingWithinItsMemoryBoundMatchesOracle) {
     Bytes buf(c.offset + w + kGuard, 0xC3);
     const std::string line = digits + "*";
     const char* end =
-        num_from_decimal(line.c_str(), buf.data() + c.offset, static_cast<std::int32_t>(w));
+        num_from_decimal(line.c_str(), buf.data() + c.offset, static_cast<std::int32_t>(w), path());
     ASSERT_EQ(end, line.c_str() + digits.size()) << "width " << w;
     const Bytes want = z.bytes(w);
     ASSERT_TRUE(
@@ -568,17 +579,17 @@ TEST(LongDecimal, ReadingWithinItsMemoryBoundMatchesOracle) {
   }
 }
 
-void expect_reads(const std::string& digits, std::size_t w) {
+void expect_reads(const std::string& digits, std::size_t w, limb::TransformPath path) {
   Z z;
   if (!digits.empty()) mpz_set_str(z.v, digits.c_str(), 10);
   Bytes out(w, 0xC3);
   const std::string line = digits + ")";
-  const char* end = num_from_decimal(line.c_str(), out.data(), static_cast<std::int32_t>(w));
+  const char* end = num_from_decimal(line.c_str(), out.data(), static_cast<std::int32_t>(w), path);
   ASSERT_EQ(end, line.c_str() + digits.size()) << "width " << w;
   ASSERT_EQ(out, z.bytes(w)) << "width " << w << ", " << digits.size() << " digits";
 }
 
-TEST(LongDecimal, RowReadingMatchesOracleOnBothPaths) {
+TEST(DecimalRows, RowReadingMatchesOracleOnBothKernels) {
   // Reading's single-limb steps, through the processor's row kernel (a
   // chunk a pass, from limb::kRowReadLimbs limbs of value on) and the
   // portable twin (two chunks a pass), with the run's end found or given:
@@ -647,7 +658,7 @@ TEST(LongDecimal, RowReadingMatchesOracleOnBothPaths) {
   }
 }
 
-TEST(LongDecimal, ReadingARunOfKnownLengthMatchesOracle) {
+TEST(DecimalRows, ReadingARunOfKnownLengthMatchesOracle) {
   // num_from_decimal_run reads the digits a word at a time with no byte
   // past them: each run in a block of exactly its length, with no
   // terminator, so that the sanitizers see any read beyond. Widths of one
@@ -686,7 +697,7 @@ TEST(LongDecimal, ReadingARunOfKnownLengthMatchesOracle) {
   }
 }
 
-TEST(LongDecimal, ReadingMatchesOracle) {
+TEST_P(LongDecimal, ReadingMatchesOracle) {
   std::mt19937_64 rng(14);
   for (std::size_t w : threshold_widths()) {
     const std::size_t n = (w + 7) / 8;
@@ -704,13 +715,13 @@ TEST(LongDecimal, ReadingMatchesOracle) {
                                    24 * 3 * w};
     for (std::size_t len : lengths) {
       for (int shape = 0; shape < 4; ++shape)
-        expect_reads(digit_run(rng, len, shape, static_cast<int>(rng() % 3)), w);
+        expect_reads(digit_run(rng, len, shape, static_cast<int>(rng() % 3)), w, path());
     }
     // Round trips through both directions, zeros in the middle included.
     for (int i = 0; i < kDecimalShapes; ++i) {
       Z z;
       decimal_shaped(rng, w, i, z);
-      expect_reads(to_decimal(z.bytes(w)), w);
+      expect_reads(to_decimal(z.bytes(w), path()), w, path());
     }
   }
 }
@@ -722,7 +733,7 @@ namespace {
 // Short values in much wider numbers, where the routines size their work by
 // the values: every routine against the oracle, every output byte written
 // whatever the buffer held.
-TEST(LongDecimal, ShortValuesInWideNumbersMatchOracle) {
+TEST_P(LongDecimal, ShortValuesInWideNumbersMatchOracle) {
   std::mt19937_64 rng(17);
   // Value lengths in bytes: one limb, a few, past the decimal and division
   // thresholds, and a digit run long enough for the divide-and-conquer reader.
@@ -739,21 +750,21 @@ TEST(LongDecimal, ShortValuesInWideNumbersMatchOracle) {
         Z za(a), zb(b);
 
         const std::string text = za.str();
-        ASSERT_EQ(to_decimal(a), text) << la << " bytes";
+        ASSERT_EQ(to_decimal(a, path()), text) << la << " bytes";
         testing::internal::CaptureStdout();
-        num_print_decimal(a.data(), width);
+        num_print_decimal(a.data(), width, path());
         ASSERT_EQ(testing::internal::GetCapturedStdout(), text);
-        expect_reads(text, w);
+        expect_reads(text, w, path());
 
         Z zp;
         mpz_mul(zp.v, za.v, zb.v);
         Bytes x = a, product(w, 0xE7);
-        num_mul(x.data(), b.data(), product.data(), width);
+        num_mul(x.data(), b.data(), product.data(), width, path());
         ASSERT_EQ(product, zp.bytes(w)) << la << " bytes";
         ASSERT_EQ(x, Bytes(w, 0));
 
         Bytes q = a, rem(w, 0x96);
-        num_divmod(q.data(), b.data(), rem.data(), width);
+        num_divmod(q.data(), b.data(), rem.data(), width, path());
         if (mpz_sgn(zb.v) == 0) {
           ASSERT_EQ(q, Bytes(w, 0xFF));
           ASSERT_EQ(rem, a);
@@ -767,5 +778,8 @@ TEST(LongDecimal, ShortValuesInWideNumbersMatchOracle) {
     }
   }
 }
+
+FWCALC_ON_EACH_PATH(LongDivision);
+FWCALC_ON_EACH_PATH(LongDecimal);
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "mul_cases.h"
+#include "number/ntt.h"
 #include "number/ntt_common.h"
-#include "number/ntt_vector.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ TEST(MulLong, RandomSizesMatchOracle) {
   for (int round = 0; round < 4000; ++round) {
     const std::size_t an = random_size(rng, 20000), bn = random_size(rng, 20000);
     const int shape = static_cast<int>(rng() % kShapes);
-    check_mul(rng, an, bn, shape);
+    check_mul(rng, an, bn, shape, limb::detail::best_transform_path());
     const std::size_t n = std::max(an, bn) + rng() % (std::min(an, bn) + 1);
-    check_mullo(rng, an, bn, n, shape);
+    check_mullo(rng, an, bn, n, shape, limb::detail::best_transform_path());
   }
 }
 
@@ -37,8 +37,8 @@ TEST(MulLong, LargeProductsMatchOracle) {
   std::mt19937_64 rng(22);
   for (std::size_t n : {std::size_t{1} << 17, (std::size_t{1} << 17) + 1, std::size_t{300001}}) {
     for (int shape : {1, 3, 8}) {
-      check_mul(rng, n, n - shape, shape);
-      check_mullo(rng, n, n, n, shape);
+      check_mul(rng, n, n - shape, shape, limb::detail::best_transform_path());
+      check_mullo(rng, n, n, n, shape, limb::detail::best_transform_path());
     }
   }
 }
@@ -46,7 +46,7 @@ TEST(MulLong, LargeProductsMatchOracle) {
 TEST(MulLong, EveryTransformPathAtRandomSizesMatchesOracle) {
   using namespace limb::detail;
   std::mt19937_64 rng(23);
-  for (TransformPath path : {TransformPath::scalar, TransformPath::fma, TransformPath::ifma}) {
+  for (TransformPath path : {TransformPath::scalar, TransformPath::avx2, TransformPath::ifma}) {
     if (!transform_path_available(path)) continue;
     for (int round = 0; round < 1500; ++round) {
       const std::size_t an = random_size(rng, 60000), bn = random_size(rng, 60000);
@@ -66,12 +66,12 @@ TEST(MulLong, EveryTransformPathAtRandomSizesMatchesOracle) {
 
 TEST(MulLong, VectorPathsAtTheLongestTablesMatchOracle) {
   // Transforms of 2^22 points and 3 2^20: the parts of the lean twiddle
-  // tables grow with the length from 2^21 points (the FMA path's fine part
+  // tables grow with the length from 2^21 points (the AVX2 path's fine part
   // beyond the 512 entries a leaf needs), which the unit tests' lengths do
   // not reach. Full and low products, balanced and not, and all ones.
   using namespace limb::detail;
   std::mt19937_64 rng(24);
-  for (TransformPath path : {TransformPath::fma, TransformPath::ifma}) {
+  for (TransformPath path : {TransformPath::avx2, TransformPath::ifma}) {
     if (!transform_path_available(path)) continue;
     for (std::size_t N : {std::size_t{1} << 22, std::size_t{3} << 20}) {
       const std::size_t n = 7 * N / 16;

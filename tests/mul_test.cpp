@@ -19,9 +19,10 @@
 #include "number/limbs.h"
 #include "number/mul_adx.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 #include "number/num.h"
 #include "operands.h"
+#include "paths.h"
 
 namespace {
 
@@ -29,13 +30,15 @@ using limb::limb_t;
 using namespace limb::detail;
 
 constexpr std::size_t K = kKaratsubaThreshold, L = kMulloKaratsubaThreshold;
-// The transform thresholds of the path this processor takes, asked inside
-// each test: the library finds its path while static objects are built.
-std::pair<std::size_t, std::size_t> transform_thresholds() {
-  return {ntt_threshold(), mullo_ntt_threshold()};
-}
+// The products on each transform path, at that path's thresholds.
+class MulOnPath : public OnEachPath {
+ protected:
+  std::pair<std::size_t, std::size_t> transform_thresholds() const {
+    return {limb::ntt_threshold(path()), limb::mullo_ntt_threshold(path())};
+  }
+};
 
-TEST(Mul, FullProductMatchesOracle) {
+TEST_P(MulOnPath, FullProductMatchesOracle) {
   const std::size_t T = transform_thresholds().first;
   std::mt19937_64 rng(11);
   const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1},
@@ -68,11 +71,11 @@ TEST(Mul, FullProductMatchesOracle) {
                                                        {T + T / 3, T - 1},
                                                        {5000, 4999}};
   for (auto [an, bn] : sizes) {
-    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, an, bn, shape);
+    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, an, bn, shape, path());
   }
 }
 
-TEST(Mul, LowProductMatchesOracle) {
+TEST_P(MulOnPath, LowProductMatchesOracle) {
   const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(12);
   struct Case {
@@ -102,7 +105,7 @@ TEST(Mul, LowProductMatchesOracle) {
                         {M, T, 2 * M},
                         {3000, 3001, 3001}};
   for (const Case& c : cases) {
-    for (int shape = 0; shape < kShapes; ++shape) check_mullo(rng, c.an, c.bn, c.n, shape);
+    for (int shape = 0; shape < kShapes; ++shape) check_mullo(rng, c.an, c.bn, c.n, shape, path());
   }
 }
 
@@ -324,7 +327,8 @@ TEST(Mul, Toom4MatchesOracle) {
     }
   }
   for (std::size_t n : {T3 - 1, T3, T3 + 1, T4 - 1, T4, T4 + 1}) {
-    for (int shape = 0; shape < kShapes; ++shape) check_mul(rng, n, n, shape);
+    for (int shape = 0; shape < kShapes; ++shape)
+      check_mul(rng, n, n, shape, best_transform_path());
   }
 }
 
@@ -341,7 +345,7 @@ TEST(Mul, UnbalancedToomMatchesOracle) {
     const char* name;
     bool (*fits)(std::size_t, std::size_t);
     void (*mul)(limb_t*, const limb_t*, std::size_t, const limb_t*, std::size_t, limb::Scratch);
-    std::size_t (*work_size)(std::size_t, std::size_t);
+    std::size_t (*work_size)(std::size_t, std::size_t, TransformPath);
   };
   const Split splits[] = {{"toom32", toom32_fits, toom32_mul, toom32_mul_work_size},
                           {"toom42", toom42_fits, toom42_mul, toom42_mul_work_size}};
@@ -353,14 +357,15 @@ TEST(Mul, UnbalancedToomMatchesOracle) {
                            bn * 29 / 20, 3 * bn / 2, most, most + 1, 2 * bn - 1, 2 * bn, 2 * bn + 1,
                            2 * bn + 3, 5 * bn / 2, 5 * bn / 2 + 1, 3 * bn - 2}) {
       for (int shape = 0; shape < kShapes; ++shape) {
-        check_mul(rng, an, bn, shape);
+        check_mul(rng, an, bn, shape, best_transform_path());
         auto a = shaped_limbs(rng, an, shape), b = shaped_limbs(rng, bn, (shape + 4) % kShapes);
         const auto want = oracle_product(a, b);
         for (const auto& split : splits) {
           if (!split.fits(an, bn)) continue;
-          auto got = guarded(an + bn, split.work_size(an, bn), [&](limb_t* r, limb::Scratch work) {
-            split.mul(r, a.data(), an, b.data(), bn, work);
-          });
+          auto got = guarded(an + bn, split.work_size(an, bn, best_transform_path()),
+                             [&](limb_t* r, limb::Scratch work) {
+                               split.mul(r, a.data(), an, b.data(), bn, work);
+                             });
           ASSERT_EQ(got, want) << split.name << " " << an << " x " << bn << ", shape " << shape;
         }
       }
@@ -368,7 +373,7 @@ TEST(Mul, UnbalancedToomMatchesOracle) {
   }
 }
 
-TEST(Mul, SquaresMatchOracle) {
+TEST_P(MulOnPath, SquaresMatchOracle) {
   const auto [T, M] = transform_thresholds();
   // mul and mullo notice a == b: the schoolbook squares (rows of every
   // length around the kernel's four-limb steps, and where they hand over
@@ -410,10 +415,10 @@ TEST(Mul, SquaresMatchOracle) {
     for (int shape = 0; shape < kShapes; ++shape) {
       std::vector<limb_t> a = shaped_limbs(rng, n, shape);
       std::vector<limb_t> r(2 * n), want(2 * n);
-      mul_alloc(r.data(), a.data(), n, a.data(), n);
+      mul_alloc(r.data(), a.data(), n, a.data(), n, path());
       mpn_sqr(want.data(), a.data(), static_cast<mp_size_t>(n));
       ASSERT_EQ(r, want) << "n " << n << " shape " << shape;
-      mullo_alloc(r.data(), a.data(), n, a.data(), n, n);
+      mullo_alloc(r.data(), a.data(), n, a.data(), n, n, path());
       ASSERT_TRUE(std::equal(r.begin(), r.begin() + n, want.begin())) << "n " << n;
       // Each square routine directly, with scratch exactly as the
       // product's size says, and the portable rows.
@@ -441,7 +446,7 @@ TEST(Mul, SquaresMatchOracle) {
   }
 }
 
-TEST(Mul, NumMulAtThresholdWidths) {
+TEST_P(MulOnPath, NumMulAtThresholdWidths) {
   const auto [T, M] = transform_thresholds();
   std::mt19937_64 rng(14);
   const std::size_t widths[] = {8 * (K - 1) + 5, 8 * K,     8 * L - 3, 8 * L + 1, 8 * 64 - 3,
@@ -460,7 +465,7 @@ TEST(Mul, NumMulAtThresholdWidths) {
         std::copy(a.begin(), a.end(), x.begin() + static_cast<std::ptrdiff_t>(at[0]));
         std::copy(b.begin(), b.end(), y.begin() + static_cast<std::ptrdiff_t>(at[1]));
         num_mul(x.data() + at[0], y.data() + at[1], product.data() + at[2],
-                static_cast<std::int32_t>(w));
+                static_cast<std::int32_t>(w), path());
         auto bytes = [w](const Bytes& v, std::size_t from) {
           return Bytes(v.begin() + static_cast<std::ptrdiff_t>(from),
                        v.begin() + static_cast<std::ptrdiff_t>(from + w));
@@ -481,7 +486,7 @@ TEST(Mul, NumMulAtThresholdWidths) {
 // and in a checked build an end to the block that cannot be passed.
 TEST(Scratch, CheckedArenaHandsOutPiecesInOrderUpToItsEnd) {
   limb_t block[10];
-  limb::BasicScratch<true> work(block, 10);
+  limb::BasicScratch<true> work(block, 10, TransformPath::scalar);
   EXPECT_EQ(work.take(3), block);
   limb::BasicScratch<true> rest = work;  // a callee's view, as passed on
   EXPECT_EQ(rest.take(7), block + 3);
@@ -500,37 +505,41 @@ TEST(Scratch, CheckedArenaHandsOutPiecesInOrderUpToItsEnd) {
 TEST(Scratch, UndersizedBlockIsCaught) {
   if (!limb::kScratchChecked) GTEST_SKIP() << "release build: take() does not check";
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-  const auto [T, M] = transform_thresholds();
+  const TransformPath best = best_transform_path();
+  const std::size_t T = limb::ntt_threshold(best), M = limb::mullo_ntt_threshold(best);
   std::mt19937_64 rng(17);
   auto short_by_one = [](std::size_t size) { return std::vector<limb_t>(size - 1); };
   for (std::size_t n : {2 * K, T + 7}) {  // Karatsuba, transforms
     const std::vector<limb_t> a = shaped_limbs(rng, n, 1), b = shaped_limbs(rng, n, 2);
     std::vector<limb_t> r(2 * n);
-    std::vector<limb_t> work = short_by_one(limb::mul_work_size(n, n));
-    EXPECT_DEATH(
-        limb::mul(r.data(), a.data(), n, b.data(), n, limb::Scratch(work.data(), work.size())), "")
+    std::vector<limb_t> work = short_by_one(limb::mul_work_size(n, n, best));
+    EXPECT_DEATH(limb::mul(r.data(), a.data(), n, b.data(), n,
+                           limb::Scratch(work.data(), work.size(), best)),
+                 "")
         << "mul " << n;
   }
   {
     const std::size_t n = M + 3;  // a low product by transforms
     const std::vector<limb_t> a = shaped_limbs(rng, n, 1), b = shaped_limbs(rng, n, 2);
     std::vector<limb_t> r(n);
-    std::vector<limb_t> work = short_by_one(limb::mullo_work_size(n, n, n));
-    EXPECT_DEATH(
-        limb::mullo(r.data(), a.data(), n, b.data(), n, n, limb::Scratch(work.data(), work.size())),
-        "");
+    std::vector<limb_t> work = short_by_one(limb::mullo_work_size(n, n, n, best));
+    EXPECT_DEATH(limb::mullo(r.data(), a.data(), n, b.data(), n, n,
+                             limb::Scratch(work.data(), work.size(), best)),
+                 "");
   }
   {
     const std::size_t an = 200, bn = 100;  // divide and conquer
     std::vector<limb_t> a = shaped_limbs(rng, an, 1), b = shaped_limbs(rng, bn, 2);
     b[bn - 1] |= 1;
     std::vector<limb_t> q(an - bn + 1), r(bn);
-    std::vector<limb_t> work = short_by_one(limb::div_qr_work_size(an, bn));
+    std::vector<limb_t> work = short_by_one(limb::div_qr_work_size(an, bn, best));
     EXPECT_DEATH(limb::div_qr(q.data(), r.data(), a.data(), an, b.data(), bn,
-                              limb::Scratch(work.data(), work.size())),
+                              limb::Scratch(work.data(), work.size(), best)),
                  "");
   }
 #endif
 }
+
+FWCALC_ON_EACH_PATH(MulOnPath);
 
 }  // namespace

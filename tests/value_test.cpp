@@ -72,11 +72,11 @@ TEST(Value, OperationsMatchTheFullWidthRoutines) {
           case 2:
             num_mul(want.data(), b.data(), product.data(), width);
             want = product;
-            value_mul(vd, vt, scratch.data(), w);
+            value_mul(vd, vt, scratch.data(), w, num_fastest_path());
             break;
           default:
             num_divmod(want.data(), b.data(), rem.data(), width);
-            value_div(vd, vt, scratch.data(), w);
+            value_div(vd, vt, scratch.data(), w, num_fastest_path());
             break;
         }
         ASSERT_EQ(d, want) << "width " << w << " op " << op << " round " << i;
@@ -103,7 +103,7 @@ TEST(Value, LiteralsMatchNumFromDecimal) {
       Bytes want(w), got = operand(rng, w, i);
       const char* end_want = num_from_decimal(s.c_str(), want.data(), width);
       Value v{got.data(), bound(rng, got)};
-      const char* end_got = value_literal(s.c_str(), v, w);
+      const char* end_got = value_literal(s.c_str(), v, w, num_fastest_path());
       ASSERT_EQ(end_got, end_want);
       ASSERT_EQ(got, want) << "width " << w << " digits " << len;
       expect_bounded(got, v, "literal");

@@ -162,8 +162,8 @@ enum class Entry { sum, term, factor };
 // costs by the size of the values it meets, not by the width.
 class Evaluator {
  public:
-  Evaluator(std::size_t width, EvalOutput& out)
-      : width_(width), out_(out), scratch_(width, out), levels_(out) {}
+  Evaluator(std::size_t width, EvalOutput& out, limb::TransformPath path)
+      : width_(width), out_(out), path_(path), scratch_(width, out), levels_(out) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -195,6 +195,7 @@ class Evaluator {
 
   const std::size_t width_;
   EvalOutput& out_;
+  const limb::TransformPath path_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
@@ -222,7 +223,7 @@ term_rule:  // term := factor { ("*" | "/") factor }
 factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
-    s = value_literal(s, *target, width_);
+    s = value_literal(s, *target, width_, path_);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
@@ -235,9 +236,9 @@ factor_rule:  // factor := "(" sum ")" | digits
 term_more_factors:  // the factor is in; { ("*" | "/") factor }
   if (entry == Entry::factor && levels_.depth() == 0) return s;
   if (l->term_op == '*') {
-    value_mul(*l->term_dest, l->factor_buf, l->product_buf, width_);
+    value_mul(*l->term_dest, l->factor_buf, l->product_buf, width_, path_);
   } else if (l->term_op == '/') {
-    value_div(*l->term_dest, l->factor_buf, l->product_buf, width_);
+    value_div(*l->term_dest, l->factor_buf, l->product_buf, width_, path_);
   }
   s = skip_blanks(s);
   if (*s == '*' || *s == '/') {
@@ -289,15 +290,17 @@ sum_more_terms:  // { ("+" | "-") term }
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry, EvalOutput& out) {
+                                          Entry entry, EvalOutput& out,
+                                          limb::TransformPath path) {
   // Above this width any operation on the numbers may allocate.
   if (width > kNumHeapFreeWidth) out.settle();
-  return Evaluator(static_cast<std::size_t>(width), out).run(s, &dest, entry);
+  return Evaluator(static_cast<std::size_t>(width), out, path).run(s, &dest, entry);
 }
 
-const char* run_general(const char* s, Value& dest, std::int32_t width, Entry entry) {
+const char* run_general(const char* s, Value& dest, std::int32_t width, Entry entry,
+                        limb::TransformPath path = num_fastest_path()) {
   StreamOutput out;
-  return run_general(s, dest, width, entry, out);
+  return run_general(s, dest, width, entry, out, path);
 }
 
 // A caller's destination, of which nothing is known.
@@ -341,15 +344,20 @@ const char* eval_line(const char* line, std::size_t length, bool padded, std::ui
     }
   }
   Value d{dest, *used};
-  const char* after = run_general(line, d, width, Entry::sum, out);
+  const char* after = run_general(line, d, width, Entry::sum, out, num_fastest_path());
   *used = d.used;
   return after;
 }
 
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
                               std::size_t* used) {
+  return eval_line_general(line, dest, width, used, num_fastest_path());
+}
+
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used, limb::TransformPath path) {
   Value d{dest, *used};
-  const char* after = run_general(line, d, width, Entry::sum);
+  const char* after = run_general(line, d, width, Entry::sum, path);
   *used = d.used;
   return after;
 }

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "number/tuning.h"
+
 // The first position at or after `cursor` whose byte is not a space.
 const char* skip_blanks(const char* cursor);
 
@@ -85,3 +87,8 @@ const char* eval_line(const char* line, std::size_t length, bool padded, std::ui
 // with its messages on standard output, for checking the quick path against.
 const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
                               std::size_t* used);
+// The same with every product, division and conversion of the line on the
+// given transform path (available on this processor, num.h): for the tests,
+// which run wide lines on each path.
+const char* eval_line_general(const char* line, std::uint8_t* dest, std::int32_t width,
+                              std::size_t* used, limb::TransformPath path);

@@ -36,17 +36,18 @@ void value_clear(Value& x) {
   x.used = 0;
 }
 
-const char* value_literal(const char* cursor, Value& x, std::size_t width) {
+const char* value_literal(const char* cursor, Value& x, std::size_t width,
+                          limb::TransformPath path) {
   if (width <= kWholeLiteralWidth) {
     x.used = width;
-    return num_from_decimal(cursor, x.bytes, as_width(width));
+    return num_from_decimal(cursor, x.bytes, as_width(width), path);
   }
   const char* end = cursor;
   while (digits::is_digit(*end)) ++end;
   const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
   if (x.used > m) std::memset(x.bytes + m, 0, x.used - m);
   // The run's end is known now: the reader need not test its bytes again.
-  num_from_decimal_run(cursor, static_cast<std::size_t>(end - cursor), x.bytes, as_width(m));
+  num_from_decimal_run(cursor, static_cast<std::size_t>(end - cursor), x.bytes, as_width(m), path);
   x.used = limb::significant_bytes(x.bytes, m);
   return end;
 }
@@ -79,19 +80,21 @@ void value_sub(Value& d, const Value& t, std::size_t width) {
   d.used = limb::significant_bytes(d.bytes, n);
 }
 
-void value_mul(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width) {
+void value_mul(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width,
+               limb::TransformPath path) {
   const std::size_t dn = value_size(d), fn = value_size(f);
   if (dn == 0 || fn == 0) {
     value_clear(d);
     return;
   }
   const std::size_t m = std::min(width, dn + fn);
-  num_mul(d.bytes, f.bytes, scratch, as_width(m));
+  num_mul(d.bytes, f.bytes, scratch, as_width(m), path);
   std::memcpy(d.bytes, scratch, m);
   d.used = limb::significant_bytes(d.bytes, m);
 }
 
-void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width) {
+void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width,
+               limb::TransformPath path) {
   const std::size_t fn = value_size(f);
   if (fn == 0) {
     std::memset(d.bytes, 0xFF, width);
@@ -103,6 +106,6 @@ void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t widt
     value_clear(d);
     return;
   }
-  num_divmod(d.bytes, f.bytes, scratch, as_width(dn));
+  num_divmod(d.bytes, f.bytes, scratch, as_width(dn), path);
   d.used = limb::significant_bytes(d.bytes, dn);
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "number/tuning.h"
+
 // `width` bytes at `bytes`; every byte from `used` up is zero (used <= width).
 // `used` is a bound, not the exact size: a value may shrink below it.
 struct Value {
@@ -21,8 +23,10 @@ struct Value {
 void value_clear(Value& x);
 
 // x <- the run of digits at `cursor` modulo 256^width, as num_from_decimal;
-// returns the cursor after the digits.
-const char* value_literal(const char* cursor, Value& x, std::size_t width);
+// returns the cursor after the digits. Here and below, `path` is the
+// transform path the number routines take (num.h).
+const char* value_literal(const char* cursor, Value& x, std::size_t width,
+                          limb::TransformPath path);
 
 // d <- d + t, d <- d - t, modulo 256^width; t is left unchanged.
 void value_add(Value& d, const Value& t, std::size_t width);
@@ -31,8 +35,10 @@ void value_sub(Value& d, const Value& t, std::size_t width);
 // d <- d * f modulo 256^width, and d <- d / f (all ones for a zero f);
 // `scratch`, `width` bytes, receives the product or the remainder and holds
 // nothing of use afterwards. f is left unchanged.
-void value_mul(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width);
-void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width);
+void value_mul(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width,
+               limb::TransformPath path);
+void value_div(Value& d, const Value& f, std::uint8_t* scratch, std::size_t width,
+               limb::TransformPath path);
 
 // The bytes of x up to and including its highest non-zero one (0 for zero).
 std::size_t value_size(const Value& x);

@@ -78,16 +78,16 @@ void dc_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::size_
 
 // Scratch of the largest multiplication dc_div_qr makes for qn quotient
 // limbs over bn: the first block's, then every level of the halving.
-std::size_t dc_mul_work_size(std::size_t qn, std::size_t bn) {
+std::size_t dc_mul_work_size(std::size_t qn, std::size_t bn, TransformPath path) {
   const std::size_t k = first_quotient_block(qn, bn);
   std::size_t need = 0;
   if (k >= kDivideConquerLimbs && k < bn)
-    need = mul_work_size(std::max(k, bn - k), std::min(k, bn - k));
+    need = mul_work_size(std::max(k, bn - k), std::min(k, bn - k), path);
   // Sizes reached by halving lie between `small` and `large`, one apart.
   std::size_t small = std::min(k, bn), large = bn;
   while (large >= kDivideConquerLimbs) {
     for (std::size_t m : {small, large}) {
-      if (m >= kDivideConquerLimbs) need = std::max(need, mul_work_size(m - m / 2, m / 2));
+      if (m >= kDivideConquerLimbs) need = std::max(need, mul_work_size(m - m / 2, m / 2, path));
     }
     small /= 2;
     large -= large / 2;
@@ -98,10 +98,10 @@ std::size_t dc_mul_work_size(std::size_t qn, std::size_t bn) {
 
 }  // namespace
 
-std::size_t dc_div_qr_work_size(std::size_t nn, std::size_t dn) {
+std::size_t dc_div_qr_work_size(std::size_t nn, std::size_t dn, TransformPath path) {
   const std::size_t qn = nn - dn;
   if (dn < kDivideConquerLimbs || qn < kDivideConquerLimbs) return 0;
-  return dn + dc_mul_work_size(qn, dn);
+  return dn + dc_mul_work_size(qn, dn, path);
 }
 
 void dc_div_qr(limb_t* qp, limb_t* np, std::size_t nn, const limb_t* dp, std::size_t dn, limb_t v,

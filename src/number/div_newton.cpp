@@ -16,7 +16,7 @@
 #include "number/div_schoolbook.h"
 #include "number/mul.h"
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 
@@ -45,9 +45,6 @@ void fold_minus(limb_t* r, std::size_t N, const limb_t* w, std::size_t len) {
   }
 }
 
-// Reciprocals below this many limbs come from one long division.
-constexpr std::size_t kReciprocalBaseLimbs = 64;
-
 std::size_t newton_reciprocal_work_size(std::size_t n) { return 14 * n + 64; }
 
 // X[0..n] = an approximation, within a few units, of B^(2n) / D for the
@@ -70,7 +67,7 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
   limb_t* P = work.take(n + h + 2);
   bool negative;  // E <= 0
   std::size_t en;
-  if (const std::size_t N = detail::ntt_wrap_length(n + 2, n + h, n, h + 1)) {
+  if (const std::size_t N = detail::ntt_wrap_length_path(work.path(), n + 2, n + h, n, h + 1)) {
     // E = B^(n+h) - D Xh is far below B^N / 2 in size, so its residue
     // mod B^N - 1, B^(n+h-N) - (D Xh mod B^N - 1), determines it.
     detail::ntt_mul_wrap(T, N, D, n, Xh, h + 1, work);
@@ -117,10 +114,10 @@ void newton_reciprocal(limb_t* X, const limb_t* D, std::size_t n, Scratch work) 
 // slack here costs time at every width: the products' own bounds, which
 // grow with the length, at the largest block (k = dn), rather than one
 // bound of the whole.
-std::size_t newton_block_work_size(std::size_t dn) {
+std::size_t newton_block_work_size(std::size_t dn, TransformPath path) {
   std::size_t products = std::max(mul_work_size_bound(2 * dn + 2), mullo_work_size_bound(dn + 1));
-  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, dn + 1)) {
-    products = std::max(products, N + detail::ntt_mul_wrap_work_size(N));
+  if (const std::size_t N = detail::ntt_wrap_length_path(path, dn + 2, SIZE_MAX, dn, dn + 1)) {
+    products = std::max(products, N + detail::ntt_mul_wrap_path_work_size(path, N));
   }
   return 3 * dn + 3 + products;  // P and L below them
 }
@@ -165,7 +162,8 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
   limb_t* Q = estimate_quotient(w, k, dn, x_top, work);
   const std::size_t qn = normalized(Q, k + 1);
   // The remainder as a signed dn + 1 limb number, then brought into [0, D).
-  if (const std::size_t N = qn ? detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, qn) : 0) {
+  if (const std::size_t N =
+          qn ? detail::ntt_wrap_length_path(work.path(), dn + 2, SIZE_MAX, dn, qn) : 0) {
     // The remainder is far below B^N / 2 in size, so its residue mod
     // B^N - 1, the window's less D Q's, determines it.
     limb_t* r = work.take(N);
@@ -187,10 +185,10 @@ void newton_block(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, std::s
 
 // newton_block for blocks of up to k <= dn limbs: the estimate's product
 // has k + 1 limbs a factor, the remainder's the divisor's length.
-std::size_t newton_block_short_work_size(std::size_t dn, std::size_t k) {
+std::size_t newton_block_short_work_size(std::size_t dn, std::size_t k, TransformPath path) {
   std::size_t products = std::max(mul_work_size_bound(2 * k + 2), mullo_work_size_bound(dn + 1));
-  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, k + 1)) {
-    products = std::max(products, N + detail::ntt_mul_wrap_work_size(N));
+  if (const std::size_t N = detail::ntt_wrap_length_path(path, dn + 2, SIZE_MAX, dn, k + 1)) {
+    products = std::max(products, N + detail::ntt_mul_wrap_path_work_size(path, N));
   }
   return 2 * k + 2 + dn + 1 + products;  // P, then L or r
 }
@@ -226,11 +224,6 @@ void newton_block_lean(limb_t* qp, limb_t* w, std::size_t k, const limb_t* dp, s
 
 }  // namespace
 
-std::size_t newton_limbs() {
-  return detail::best_transform_path() != detail::TransformPath::scalar ? kNewtonLimbsIfma
-                                                                        : kNewtonLimbs;
-}
-
 std::size_t prepared_divisor_size(std::size_t bn) { return 2 * bn + 1; }
 std::size_t prepare_divisor_work_size(std::size_t bn) { return newton_reciprocal_work_size(bn); }
 
@@ -244,8 +237,8 @@ void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::s
   pd = PreparedDivisor{d, bn, s, x};
 }
 
-std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t bn) {
-  return an + 1 + newton_block_work_size(bn);
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t bn, TransformPath path) {
+  return an + 1 + newton_block_work_size(bn, path);
 }
 
 void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
@@ -273,9 +266,10 @@ void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, li
   pd = PreparedDivisor{b, bn, s, reciprocal};
 }
 
-std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, std::size_t lean_from) {
+std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, TransformPath path,
+                                               std::size_t lean_from) {
   return dn >= lean_from ? newton_block_lean_work_size(dn, lean_block(dn))
-                         : newton_block_work_size(dn);
+                         : newton_block_work_size(dn, path);
 }
 
 void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
@@ -297,21 +291,23 @@ void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const Prepar
   unnormalize_remainder(a, a, dn, pd.shift);
 }
 
-std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how) {
-  if (block >= dn) return newton_block_work_size(dn);
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how,
+                                 TransformPath path) {
+  if (block >= dn) return newton_block_work_size(dn, path);
   return how == BlockRemainder::lean ? newton_block_lean_work_size(dn, block)
-                                     : newton_block_short_work_size(dn, block);
+                                     : newton_block_short_work_size(dn, block, path);
 }
 
-std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how) {
+std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how,
+                             TransformPath path) {
   const std::size_t k = std::min(block, dn);
-  const std::size_t estimate = 2 * k + 2 + mul_work_size(k + 1, k + 1);
+  const std::size_t estimate = 2 * k + 2 + mul_work_size(k + 1, k + 1, path);
   if (how == BlockRemainder::lean && k < dn) {
-    return std::max(estimate, 3 * k + dn + 4 + mul_work_size(k + 1, k + 1));
+    return std::max(estimate, 3 * k + dn + 4 + mul_work_size(k + 1, k + 1, path));
   }
-  std::size_t remainder = dn + 1 + mullo_work_size(dn, k + 1, dn + 1);
-  if (const std::size_t N = detail::ntt_wrap_length(dn + 2, SIZE_MAX, dn, k + 1)) {
-    remainder = N + detail::ntt_mul_wrap_work_size(N);
+  std::size_t remainder = dn + 1 + mullo_work_size(dn, k + 1, dn + 1, path);
+  if (const std::size_t N = detail::ntt_wrap_length_path(path, dn + 2, SIZE_MAX, dn, k + 1)) {
+    remainder = N + detail::ntt_mul_wrap_path_work_size(path, N);
   }
   return std::max(estimate, k + 1 + remainder);
 }

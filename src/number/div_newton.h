@@ -8,17 +8,13 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb {
 
-// From this many divisor limbs, when the quotient is at least half as
-// long, division multiplies by a reciprocal of the divisor instead of
-// splitting: kNewtonLimbs where the scalar transforms multiply,
-// kNewtonLimbsIfma where the vector ones do (products several times faster
-// move the crossover down), newton_limbs() the one of this processor's path.
-constexpr std::size_t kNewtonLimbs = 30000;
-constexpr std::size_t kNewtonLimbsIfma = 1500;
-std::size_t newton_limbs();
+// The divisor length from which division goes through a reciprocal is
+// newton_limbs(path) (tuning.h). Every routine here multiplies on the path
+// its scratch carries, and each *_work_size takes that path.
 
 // A divisor made ready for many divisions: normalised (shifted left by
 // `shift` bits) and with its reciprocal, in storage the caller supplies.
@@ -37,8 +33,8 @@ void prepare_divisor(PreparedDivisor& pd, limb_t* store, const limb_t* b, std::s
 
 // q[0..an-dn+1) = a / d and r[0..dn) = a mod d for the prepared divisor d
 // of dn >= kDivideConquerLimbs limbs, an >= dn; q, r and work must not
-// overlap each other or a. work: div_qr_prepared_work_size(an, dn) limbs.
-std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t dn);
+// overlap each other or a. work: div_qr_prepared_work_size(an, dn, path).
+std::size_t div_qr_prepared_work_size(std::size_t an, std::size_t dn, TransformPath path);
 void div_qr_prepared(limb_t* q, limb_t* r, const limb_t* a, std::size_t an,
                      const PreparedDivisor& pd, Scratch work);
 
@@ -58,9 +54,8 @@ void prepare_divisor_in_place(PreparedDivisor& pd, limb_t* b, std::size_t bn, li
 // of that length, so that the scratch stays near twice the divisor's size
 // instead of several times it, at some cost in time: what the longest
 // numbers need to be written within the memory they already use.
-// work: div_qr_prepared_in_place_work_size(dn, lean_from) limbs.
-constexpr std::size_t kLeanDivisorLimbs = std::size_t{1} << 22;
-std::size_t div_qr_prepared_in_place_work_size(std::size_t dn,
+// work: div_qr_prepared_in_place_work_size(dn, path, lean_from) limbs.
+std::size_t div_qr_prepared_in_place_work_size(std::size_t dn, TransformPath path,
                                                std::size_t lean_from = kLeanDivisorLimbs);
 void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const PreparedDivisor& pd,
                               Scratch work, std::size_t lean_from = kLeanDivisorLimbs);
@@ -88,15 +83,17 @@ void div_qr_prepared_in_place(limb_t* q, limb_t* a, std::size_t an, const Prepar
 // number's size).
 // a[0..an), an >= dn, is the dividend, with room for an + 1 limbs. On
 // return a[0..dn) = a mod (d >> shift) and a[dn..an+1) = the quotient,
-// an + 1 - dn limbs. work: div_qr_top_work_size(dn, block, how) limbs.
+// an + 1 - dn limbs. work: div_qr_top_work_size(dn, block, how, path).
 enum class BlockRemainder { whole, lean };
-std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how);
+std::size_t div_qr_top_work_size(std::size_t dn, std::size_t block, BlockRemainder how,
+                                 TransformPath path);
 void div_qr_top(limb_t* a, std::size_t an, const limb_t* d, std::size_t dn, int shift,
                 const limb_t* xh, std::size_t h, std::size_t block, BlockRemainder how,
                 Scratch work);
 // The scratch that div_qr_top's blocks of `block` limbs are likely to
 // touch (the products of the shapes they nearly always have), for
 // callers that weigh block lengths against memory: no bound.
-std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how);
+std::size_t div_qr_top_touch(std::size_t dn, std::size_t block, BlockRemainder how,
+                             TransformPath path);
 
 }  // namespace limb

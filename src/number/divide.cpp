@@ -12,20 +12,20 @@ bool uses_dc(std::size_t an, std::size_t bn) {
   return bn >= kDivideConquerLimbs && an - bn + 1 >= kDivideConquerLimbs;
 }
 
-bool uses_newton(std::size_t an, std::size_t bn) {
-  return bn >= newton_limbs() && an + 1 - bn >= bn / 2;
+bool uses_newton(std::size_t an, std::size_t bn, TransformPath path) {
+  return bn >= newton_limbs(path) && an + 1 - bn >= bn / 2;
 }
 
 }  // namespace
 
-std::size_t div_qr_work_size(std::size_t an, std::size_t bn) {
+std::size_t div_qr_work_size(std::size_t an, std::size_t bn, TransformPath path) {
   if (bn <= 2) return 0;
   if (!uses_dc(an, bn)) return divrem_work_size(an, bn);
-  if (uses_newton(an, bn)) {
+  if (uses_newton(an, bn, path)) {
     return prepared_divisor_size(bn) +
-           std::max(prepare_divisor_work_size(bn), div_qr_prepared_work_size(an, bn));
+           std::max(prepare_divisor_work_size(bn), div_qr_prepared_work_size(an, bn, path));
   }
-  return an + 1 + bn + dc_div_qr_work_size(an + 1, bn);
+  return an + 1 + bn + dc_div_qr_work_size(an + 1, bn, path);
 }
 
 void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -42,7 +42,7 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
     divrem(q, r, a, an, b, bn, work);
     return;
   }
-  if (uses_newton(an, bn)) {
+  if (uses_newton(an, bn, work.path())) {
     PreparedDivisor pd;
     limb_t* store = work.take(prepared_divisor_size(bn));
     prepare_divisor(pd, store, b, bn, work);
@@ -58,13 +58,13 @@ void div_qr(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   unnormalize_remainder(r, un, bn, s);
 }
 
-std::size_t div_qr_in_place_work_size(std::size_t an, std::size_t bn) {
-  if (bn <= 2 || !uses_dc(an, bn)) return bn + div_qr_work_size(an, bn);
-  if (uses_newton(an, bn)) {
+std::size_t div_qr_in_place_work_size(std::size_t an, std::size_t bn, TransformPath path) {
+  if (bn <= 2 || !uses_dc(an, bn)) return bn + div_qr_work_size(an, bn, path);
+  if (uses_newton(an, bn, path)) {
     return prepared_divisor_size(bn) +
-           std::max(prepare_divisor_work_size(bn), div_qr_prepared_in_place_work_size(bn));
+           std::max(prepare_divisor_work_size(bn), div_qr_prepared_in_place_work_size(bn, path));
   }
-  return bn + dc_div_qr_work_size(an + 1, bn);
+  return bn + dc_div_qr_work_size(an + 1, bn, path);
 }
 
 void div_qr_in_place(limb_t* q, limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -76,7 +76,7 @@ void div_qr_in_place(limb_t* q, limb_t* a, std::size_t an, const limb_t* b, std:
     copy(a, r, bn);
     return;
   }
-  if (uses_newton(an, bn)) {
+  if (uses_newton(an, bn, work.path())) {
     PreparedDivisor pd;
     limb_t* store = work.take(prepared_divisor_size(bn));
     prepare_divisor(pd, store, b, bn, work);

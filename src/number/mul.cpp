@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "number/mul_internal.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 
@@ -26,8 +26,8 @@ using namespace detail;
 // balanced product of bn limbs for every bn limbs of a, so that in between
 // (from_decimal's joins, the shapes of the divisions' halves) the
 // transforms are up to twice as fast.
-bool uses_ntt(std::size_t an, std::size_t bn) {
-  const std::size_t t = ntt_threshold();
+bool uses_ntt(std::size_t an, std::size_t bn, TransformPath path) {
+  const std::size_t t = ntt_threshold(path);
   return bn >= t || (2 * bn >= t && 2 * (an + bn) >= 3 * t);
 }
 
@@ -71,9 +71,9 @@ void mul_slices(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std
   }
 }
 
-std::size_t mul_slices_work_size(std::size_t an, std::size_t bn) {
+std::size_t mul_slices_work_size(std::size_t an, std::size_t bn, TransformPath path) {
   std::size_t inner = toom4_mul_n_work_size(bn);
-  if (an % bn != 0) inner = std::max(inner, mul_work_size(bn, an % bn));
+  if (an % bn != 0) inner = std::max(inner, mul_work_size(bn, an % bn, path));
   return 2 * bn + inner;
 }
 
@@ -87,7 +87,7 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
     mullo_basecase(r, a, n, b, n, n);
     return;
   }
-  if (n >= mullo_ntt_threshold()) {
+  if (n >= mullo_ntt_threshold(work.path())) {
     ntt_mul(r, n, a, n, b, n, work);
     return;
   }
@@ -111,23 +111,23 @@ void mullo_n(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch
   add_n(r + k, r + k, t, l);
 }
 
-std::size_t mullo_n_work_size(std::size_t n) {
+std::size_t mullo_n_work_size(std::size_t n, TransformPath path) {
   if (n < kMulloKaratsubaThreshold) return 0;
-  if (n >= mullo_ntt_threshold()) return ntt_mul_work_size(n, n, n);
+  if (n >= mullo_ntt_threshold(path)) return ntt_mul_path_work_size(path, n, n, n);
   const std::size_t k = mullo_split(n), l = n - k;
-  return std::max(2 * k + toom4_mul_n_work_size(k), l + mullo_n_work_size(l));
+  return std::max(2 * k + toom4_mul_n_work_size(k), l + mullo_n_work_size(l, path));
 }
 
 }  // namespace
 
-std::size_t mul_work_size(std::size_t an, std::size_t bn) {
+std::size_t mul_work_size(std::size_t an, std::size_t bn, TransformPath path) {
   if (an < bn) std::swap(an, bn);
   if (bn < kKaratsubaThreshold) return 0;
-  if (uses_ntt(an, bn)) return ntt_mul_work_size(an + bn, an, bn);
+  if (uses_ntt(an, bn, path)) return ntt_mul_path_work_size(path, an + bn, an, bn);
   if (an == bn) return toom4_mul_n_work_size(bn);
-  if (uses_toom32(an, bn)) return toom32_mul_work_size(an, bn);
-  if (uses_toom42(an, bn)) return toom42_mul_work_size(an, bn);
-  return mul_slices_work_size(an, bn);
+  if (uses_toom32(an, bn)) return toom32_mul_work_size(an, bn, path);
+  if (uses_toom42(an, bn)) return toom42_mul_work_size(an, bn, path);
+  return mul_slices_work_size(an, bn, path);
 }
 
 void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -143,7 +143,7 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
     sqr_basecase(r, a, an);
   } else if (bn < kKaratsubaThreshold) {
     mul_basecase(r, a, an, b, bn);
-  } else if (uses_ntt(an, bn)) {
+  } else if (uses_ntt(an, bn, work.path())) {
     ntt_mul(r, an + bn, a, an, b, bn, work);
   } else if (square) {
     toom4_sqr_n(r, a, bn, work);
@@ -158,19 +158,19 @@ void mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_
   }
 }
 
-std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n) {
+std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n, TransformPath path) {
   an = std::min(an, n);
   bn = std::min(bn, n);
   if (an < bn) std::swap(an, bn);
   if (bn == 0) return 0;
-  if (an + bn <= n) return mul_work_size(an, bn);
+  if (an + bn <= n) return mul_work_size(an, bn, path);
   if (bn < kMulloKaratsubaThreshold) return 0;
-  if (bn >= mullo_ntt_threshold()) return ntt_mul_work_size(n, an, bn);
+  if (bn >= mullo_ntt_threshold(path)) return ntt_mul_path_work_size(path, n, an, bn);
   if (bn < n) {
     const std::size_t top = an - (n - bn);
-    return std::max(mul_work_size(n - bn, bn), bn + mullo_work_size(top, bn, bn));
+    return std::max(mul_work_size(n - bn, bn, path), bn + mullo_work_size(top, bn, bn, path));
   }
-  return mullo_n_work_size(n);
+  return mullo_n_work_size(n, path);
 }
 
 void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
@@ -188,7 +188,7 @@ void mullo(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::siz
     zero(r + an + bn, n - an - bn);
   } else if (bn < kMulloKaratsubaThreshold) {
     mullo_basecase(r, a, an, b, bn, n);
-  } else if (bn >= mullo_ntt_threshold()) {
+  } else if (bn >= mullo_ntt_threshold(work.path())) {
     ntt_mul(r, n, a, an, b, bn, work);
   } else if (bn < n) {
     // The low n - bn limbs of a times all of b fill r exactly; the rest of a

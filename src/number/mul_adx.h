@@ -45,8 +45,9 @@ inline bool adx_available() { return kAdxAvailable; }
 // skips), so those rows cost what their limbs cost, where a loop of single
 // limbs before the blocks took a twentieth longer at 11, 15 or 19 limbs;
 // n % 4 of 1 takes its limb before the blocks (the caller counts the
-// blocks accordingly: row_blocks). Expects the carry register and hi0
-// zero.
+// blocks accordingly: row_blocks), and leaves through label 19 when it
+// has no blocks after, jrcxz reaching only 127 bytes on. Expects the carry
+// register and hi0 zero.
 #define FWCALC_ROW(start, sum0, sum1, sum2, sum3)      \
   "cmp $1, %[rem]\n\t"                                 \
   "jb 10f\n\t"                                         \
@@ -64,7 +65,7 @@ inline bool adx_available() { return kAdxAvailable; }
   "mov %[lo0], (%[r])\n\t"                             \
   "lea 8(%[a]), %[a]\n\t"                              \
   "lea 8(%[r]), %[r]\n\t"                              \
-  "jrcxz 19f\n\t" /* 2 is too far */                   \
+  "jrcxz 19f\n\t" /* 2f: beyond reach */               \
   "jmp 20f\n"                                          \
   "19:\n\t"                                            \
   "jmp 2f\n"                                           \
@@ -80,8 +81,7 @@ inline bool adx_available() { return kAdxAvailable; }
   "22:\n\t"                                            \
   "mulx 16(%[a]), %[lo0], %[hi0]\n\t"                  \
   "adcx %[c], %[lo0]\n\t" sum2                         \
-  "mov %[lo0], 16(%[r])\n"                             \
-  "23:\n\t"                                            \
+  "mov %[lo0], 16(%[r])\n\t"                           \
   "mulx 24(%[a]), %[lo1], %[c]\n\t"                    \
   "adcx %[hi0], %[lo1]\n\t" sum3                       \
   "mov %[lo1], 24(%[r])\n\t"                           \

@@ -1,5 +1,6 @@
-// The multiplication algorithms behind limb::mul and limb::mullo, and the
-// sizes at which the dispatch in mul.cpp switches between them. Every routine
+// The multiplication algorithms behind limb::mul and limb::mullo; the
+// sizes at which the dispatch in mul.cpp switches between them are in
+// tuning.h. Every routine
 // takes its scratch from the caller (`work`, sized by the matching
 // *_work_size function) so that one top-level call allocates at most once.
 #pragma once
@@ -8,38 +9,9 @@
 
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb::detail {
-
-// Below this many limbs (the smaller operand) schoolbook multiplication wins.
-constexpr std::size_t kKaratsubaThreshold = 28;
-// From this many limbs a schoolbook square forms each cross product once;
-// below it the rows' extra pass costs more than the products it saves.
-constexpr std::size_t kSqrRowsThreshold = 8;
-// Below this many limbs a square is done by schoolbook rows, which cost
-// half a product's.
-constexpr std::size_t kSqrKaratsubaThreshold = 40;
-// From this many limbs a balanced product splits in three (Toom-3) rather
-// than in two.
-constexpr std::size_t kToom3Threshold = 160;
-// From these many limbs (the smaller operand) an unbalanced product splits
-// as Toom-3x2: the short one for a from 1.4 times b's length, the other
-// from 1.25 (mul.cpp says for which shapes).
-constexpr std::size_t kToom32ShortThreshold = 40;
-constexpr std::size_t kToom32Threshold = 56;
-// From this many limbs (the smaller operand) a product with a about twice
-// as long as b splits as Toom-4x2 (mul.cpp says for which shapes).
-constexpr std::size_t kToom42Threshold = 56;
-// From this many limbs a balanced product splits in four (Toom-4).
-constexpr std::size_t kToom4Threshold = 220;
-// Below this many limbs a low-half product is done by truncated schoolbook.
-constexpr std::size_t kMulloKaratsubaThreshold = 40;
-// From this many limbs (the smaller operand) the number-theoretic transform
-// beats Karatsuba.
-constexpr std::size_t kNttThreshold = 1600;
-// The same for low-half products, where Mulders' split saves a fifth of the
-// Karatsuba work and the transform saves nothing.
-constexpr std::size_t kMulloNttThreshold = 1800;
 
 // r[0..n) += carry (0 or 1), in place; returns the carry out of the top.
 // Stops where the carry dies, nearly always at once: the splits add a carry
@@ -106,7 +78,7 @@ void toom4_sqr_n(limb_t* r, const limb_t* a, std::size_t n, Scratch work);
 bool toom32_fits(std::size_t an, std::size_t bn);
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
-std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
+std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn, TransformPath path);
 
 // r[0..an+bn) = a * b for an > bn by Toom-4x2 (a in four pieces, b in
 // two), where toom42_fits(an, bn): then both of b's pieces and the top
@@ -114,12 +86,12 @@ std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn);
 bool toom42_fits(std::size_t an, std::size_t bn);
 void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,
                 Scratch work);
-std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn);
+std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn, TransformPath path);
 
-// r[0..rn) = the low rn limbs of a * b by three-prime transforms, where
-// rn <= an + bn and an, bn >= 1. r must not overlap a or b.
+// r[0..rn) = the low rn limbs of a * b by three-prime transforms on
+// work.path(), where rn <= an + bn and an, bn >= 1. r must not overlap a
+// or b. work: ntt_mul_path_work_size(work.path(), rn, an, bn) (ntt.h).
 void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
              std::size_t bn, Scratch work);
-std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn);
 
 }  // namespace limb::detail

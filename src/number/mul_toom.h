@@ -1,10 +1,10 @@
 // Pieces shared by the Toom-Cook products (mul_toom3.cpp, mul_toom4.cpp,
 // mul_toom32.cpp, mul_toom42.cpp): the evaluations at 1 and -1 of a
-// number split in four, three or two, the interpolation of Toom-3 and Toom-4x2,
-// and the passes of the interpolations, which work on values in two's
-// complement over a few limbs more than their size (additions and
-// subtractions wrap; the exact divisions by powers of 2, by 3 and by 15
-// work on that form directly).
+// number split in four, three or two, the interpolations of Toom-3 and
+// Toom-4x2 (five points) and of Toom-4 (seven), and their passes, which
+// work on values in two's complement over a few limbs more than their size
+// (additions and subtractions wrap; the exact divisions by powers of 2, by
+// 3 and by 15 work on that form directly).
 #pragma once
 
 #include <algorithm>
@@ -169,6 +169,25 @@ inline int evaluate_pm1_two(limb_t* e, limb_t* d, const limb_t* b, std::size_t k
   return 0;
 }
 
+// The last step of an interpolation: r = v0 + r1 X + ... + vinf X^d in
+// X = B^k, with v0 in r[0..2k) and vinf from r[d k) on already, and the
+// inner coefficients c[i - 1] = r_i for 0 < i < d (d even), each of
+// L = 2k + 2 limbs. All are non-negative now and their sum is the product
+// r[0..rn), so limbs past its length are zero. The even ones fill the gap
+// between v0 and vinf, each reaching two limbs beyond its place; the odd
+// ones are added over the joins.
+template <std::size_t kInner>
+inline void place_inner(limb_t* r, std::size_t rn, std::size_t k,
+                        const limb_t* const (&c)[kInner]) {
+  constexpr std::size_t d = kInner + 1;
+  const std::size_t L = 2 * k + 2;
+  for (std::size_t i = 2; i < d; i += 2) copy(r + i * k, c[i - 1], 2 * k);
+  for (std::size_t i = 2; i < d; i += 2)
+    add_into(r + (i + 2) * k, rn - (i + 2) * k, c[i - 1] + 2 * k, 2);
+  for (std::size_t i = 1; i < d; i += 2)
+    add_into(r + i * k, rn - i * k, c[i - 1], std::min(L, rn - i * k));
+}
+
 // The product r[0..rn) of degree four in X = B^k from its values at 0
 // (already in r[0..2k)), infinity (already in r[4k..4k+vn), vn <= 2k), 1,
 // -1 and 2 (v1, vm1, v2, two's complement over L = 2k + 2 limbs, vm1
@@ -187,21 +206,81 @@ inline void interpolate5(limb_t* r, std::size_t rn, std::size_t k, std::size_t v
   sub_from(v1, L, v0, 2 * k);
   sub_halve(v2, v2, v1, L);  // r3 + 2 r4
   sub_n(v1, v1, vm1, L);
-  sub_from(v1, L, vinf, vn);             // r2
-  sub_shifted_from(v2, L, vinf, vn, 1);  // r3
-  sub_n(vm1, vm1, v2, L);                // r1
-  const limb_t* r1 = vm1;
-  const limb_t* r2 = v1;
-  const limb_t* r3 = v2;
+  sub_from(v1, L, vinf, vn);              // r2
+  sub_shifted_from(v2, L, vinf, vn, 1);   // r3
+  sub_n(vm1, vm1, v2, L);                 // r1
+  const limb_t* inner[] = {vm1, v1, v2};  // r1, r2, r3
+  place_inner(r, rn, k, inner);
+}
 
-  // r = v0 + r1 X + r2 X^2 + r3 X^3 + vinf X^4; the coefficients are now
-  // non-negative and their sum is the product. r2 fills the gap between
-  // v0 and vinf and reaches two limbs into vinf; r1 and r3 are added over
-  // the joins.
-  copy(r + 2 * k, r2, 2 * k);
-  add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
-  add_into(r + k, rn - k, r1, L);
-  add_into(r + 3 * k, rn - 3 * k, r3, std::min(L, rn - 3 * k));
+// Given v = p(x) and w = |p(-x)| over L limbs, p(-x) negative where
+// `negative` says, leaves (v - w) / 2 in w and (v + w) / 2 in v, and sets
+// *even and *odd to where p(x)'s even part (p(x) + p(-x)) / 2 and its odd
+// part (p(x) - p(-x)) / 2 are.
+inline void split_parts(limb_t* v, limb_t* w, std::size_t L, int negative, limb_t** even,
+                        limb_t** odd) {
+  sub_halve(w, v, w, L);  // (v - |w|) / 2
+  sub_n(v, v, w, L);      // (v + |w|) / 2
+  *even = negative ? w : v;
+  *odd = negative ? v : w;
+}
+
+// The product r[0..rn) of degree six in X = B^k from its values at 0
+// (already in r[0..2k)), infinity (already in r[6k..6k+vn), vn <= 2k), 1,
+// -1, 2, -2 and 1/2 (v1, vm1, v2, vm2 and vh = 2^6 p(1/2), L = 2k + 2 limbs
+// each; vm1 and vm2 are the magnitudes of p(-1) and p(-2), bits 0 and 1 of
+// `signs` set where those are negative); the five are overwritten.
+// rn >= 6k + 2 and the product is below B^rn.
+//
+// Each pair of opposite points splits into its even and odd coefficients:
+//   (v1 + v-1) / 2 = r0 + r2 + r4 + r6,    (v1 - v-1) / 2 = r1 + r3 + r5,
+//   (v2 + v-2) / 2 = r0 + 4 r2 + 16 r4 + 64 r6, (v2 - v-2) / 4 = r1 + 4 r3 + 16 r5,
+// the even ones giving r2 and r4 at once, and the point 1/2 a third
+// equation for the odd ones. Intermediate values may be negative, in two's
+// complement over the L limbs.
+inline void interpolate7(limb_t* r, std::size_t rn, std::size_t k, std::size_t vn, limb_t* v1,
+                         limb_t* vm1, limb_t* v2, limb_t* vm2, limb_t* vh, int signs) {
+  const std::size_t L = 2 * k + 2;
+  const limb_t* v0 = r;
+  const limb_t* vinf = r + 6 * k;
+  limb_t *even1, *odd1, *even2, *odd2;
+  split_parts(v1, vm1, L, signs & 1, &even1, &odd1);
+  split_parts(v2, vm2, L, signs & 2, &even2, &odd2);
+  shift_right_signed(odd2, L, 1);  // r1 + 4 r3 + 16 r5
+
+  // The even coefficients: e1 = r2 + r4, e2 = r2 + 4 r4.
+  sub_from(even1, L, v0, 2 * k);
+  sub_from(even1, L, vinf, vn);
+  sub_from(even2, L, v0, 2 * k);
+  sub_shifted_from(even2, L, vinf, vn, 6);
+  shift_right_signed(even2, L, 2);
+  sub_third(even2, even2, even1, L);  // r4
+  sub_n(even1, even1, even2, L);      // r2
+  const limb_t* r2 = even1;
+  const limb_t* r4 = even2;
+
+  // The odd ones: o1 = r1 + r3 + r5, o2 = r1 + 4 r3 + 16 r5 and, from the
+  // point 1/2, oh = 16 r1 + 4 r3 + r5. Then (o2 - o1) / 3 - o1 = 4 r5 - r1
+  // and (oh - o1) / 3 - o1 = 4 r1 - r5, from which r5 and r1.
+  sub_shifted_from(vh, L, v0, 2 * k, 6);
+  sub_shifted_from(vh, L, r2, L - 1, 4);
+  sub_shifted_from(vh, L, r4, L - 1, 2);
+  sub_from(vh, L, vinf, vn);
+  shift_right_signed(vh, L, 1);  // oh
+  sub_third(odd2, odd2, odd1, L);
+  sub_n(odd2, odd2, odd1, L);  // p = 4 r5 - r1
+  sub_third(vh, vh, odd1, L);
+  sub_n(vh, vh, odd1, L);  // q = 4 r1 - r5
+  shift_left(odd2, odd2, L, 2);
+  add_n(odd2, odd2, vh, L);
+  fifteenth(odd2, L);  // r5 = (4 p + q) / 15
+  add_n(vh, vh, odd2, L);
+  shift_right_signed(vh, L, 2);  // r1 = (q + r5) / 4
+  sub_n(odd1, odd1, vh, L);
+  sub_n(odd1, odd1, odd2, L);  // r3
+
+  const limb_t* inner[] = {vh, r2, odd1, r4, odd2};  // r1 to r5
+  place_inner(r, rn, k, inner);
 }
 
 // The piece size of a split of a into `parts` pieces and b into two: all

@@ -21,11 +21,11 @@ using namespace toom;
 
 bool toom32_fits(std::size_t an, std::size_t bn) { return two_way_fits(an, bn, 3); }
 
-std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn) {
+std::size_t toom32_mul_work_size(std::size_t an, std::size_t bn, TransformPath path) {
   const std::size_t k = two_way_piece(an, bn, 3), s = an - 2 * k, t = bn - k, m = k + 1,
                     L = 2 * k + 2;
   return 2 * L + 4 * m +
-         std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t)});
+         std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t, path)});
 }
 
 void toom32_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,

@@ -4,13 +4,8 @@
 //
 // a = a0 + a1 X + a2 X^2 + a3 X^3 with X = B^k (likewise b) is evaluated at
 // 0, 1, -1, 2, -2, 1/2 (scaled by 8: 8 a0 + 4 a1 + 2 a2 + a3) and
-// infinity. The product r0 + r1 X + ... + r6 X^6 is recovered by splitting
-// each pair of opposite points into its even and odd coefficients:
-//   (v1 + v-1) / 2 = r0 + r2 + r4 + r6,    (v1 - v-1) / 2 = r1 + r3 + r5,
-//   (v2 + v-2) / 2 = r0 + 4 r2 + 16 r4 + 64 r6, (v2 - v-2) / 4 = r1 + 4 r3 + 16 r5,
-// the even ones giving r2 and r4 at once, and the point 1/2 a third
-// equation for the odd ones. Intermediate values may be negative and are
-// kept in two's complement over L = 2k + 2 limbs.
+// infinity; interpolate7 (mul_toom.h) recovers the product
+// r0 + r1 X + ... + r6 X^6 from the seven values.
 #include <algorithm>
 
 #include "number/mul_internal.h"
@@ -53,17 +48,6 @@ int evaluate(limb_t* e1, limb_t* d1, limb_t* e2, limb_t* d2, limb_t* h, limb_t* 
   shift_left(h, h, m, 1);
   add_into(h, m, a3, s);
   return signs;
-}
-
-// Given v and w = v-point over L limbs, leaves (v - w) / 2 in w and
-// (v + w) / 2 in v; the sign says w holds |w| of a negative value. Returns
-// in *even and *odd where the even part (v + w) / 2 and the odd part
-// (v - w) / 2 are.
-void split_parts(limb_t* v, limb_t* w, std::size_t L, int negative, limb_t** even, limb_t** odd) {
-  sub_halve(w, v, w, L);  // (v - |w|) / 2
-  sub_n(v, v, w, L);      // (v + |w|) / 2
-  *even = negative ? w : v;
-  *odd = negative ? v : w;
 }
 
 }  // namespace
@@ -127,61 +111,9 @@ void toom4(limb_t* r, const limb_t* a, const limb_t* b, std::size_t n, Scratch w
   toom4<kSquare>(vm2, da2, db2, m, work);
   toom4<kSquare>(vh, ha, hb, m, work);
   // v0 and vinf go straight to their places in r.
-  const limb_t* v0 = r;
-  const limb_t* vinf = r + 6 * k;
   toom4<kSquare>(r, a, b, k, work);
   toom4<kSquare>(r + 6 * k, a + 3 * k, b + 3 * k, s, work);
-
-  limb_t *even1, *odd1, *even2, *odd2;
-  split_parts(v1, vm1, L, signs & 1, &even1, &odd1);
-  split_parts(v2, vm2, L, signs & 2, &even2, &odd2);
-  shift_right_signed(odd2, L, 1);  // r1 + 4 r3 + 16 r5
-
-  // The even coefficients: e1 = r2 + r4, e2 = r2 + 4 r4.
-  sub_from(even1, L, v0, 2 * k);
-  sub_from(even1, L, vinf, 2 * s);
-  sub_from(even2, L, v0, 2 * k);
-  sub_shifted_from(even2, L, vinf, 2 * s, 6);
-  shift_right_signed(even2, L, 2);
-  sub_third(even2, even2, even1, L);  // r4
-  sub_n(even1, even1, even2, L);      // r2
-  const limb_t* r2 = even1;
-  const limb_t* r4 = even2;
-
-  // The odd ones: o1 = r1 + r3 + r5, o2 = r1 + 4 r3 + 16 r5 and, from the
-  // point 1/2, oh = 16 r1 + 4 r3 + r5. Then (o2 - o1) / 3 - o1 = 4 r5 - r1
-  // and (oh - o1) / 3 - o1 = 4 r1 - r5, from which r5 and r1.
-  sub_shifted_from(vh, L, v0, 2 * k, 6);
-  sub_shifted_from(vh, L, r2, L - 1, 4);
-  sub_shifted_from(vh, L, r4, L - 1, 2);
-  sub_from(vh, L, vinf, 2 * s);
-  shift_right_signed(vh, L, 1);  // oh
-  sub_third(odd2, odd2, odd1, L);
-  sub_n(odd2, odd2, odd1, L);  // p = 4 r5 - r1
-  sub_third(vh, vh, odd1, L);
-  sub_n(vh, vh, odd1, L);  // q = 4 r1 - r5
-  shift_left(odd2, odd2, L, 2);
-  add_n(odd2, odd2, vh, L);
-  fifteenth(odd2, L);  // r5 = (4 p + q) / 15
-  add_n(vh, vh, odd2, L);
-  shift_right_signed(vh, L, 2);  // r1 = (q + r5) / 4
-  sub_n(odd1, odd1, vh, L);
-  sub_n(odd1, odd1, odd2, L);  // r3
-  const limb_t* r1 = vh;
-  const limb_t* r3 = odd1;
-  const limb_t* r5 = odd2;
-
-  // r = v0 + r1 X + ... + r5 X^5 + vinf X^6: r2 and r4 fill the gap between
-  // v0 and vinf, each reaching two limbs beyond its place; the odd ones are
-  // added over the joins. All are non-negative and their sum is the
-  // product, so limbs beyond its length are zero.
-  copy(r + 2 * k, r2, 2 * k);
-  copy(r + 4 * k, r4, 2 * k);
-  add_into(r + 4 * k, rn - 4 * k, r2 + 2 * k, 2);
-  add_into(r + 6 * k, rn - 6 * k, r4 + 2 * k, 2);
-  add_into(r + k, rn - k, r1, L);
-  add_into(r + 3 * k, rn - 3 * k, r3, L);
-  add_into(r + 5 * k, rn - 5 * k, r5, std::min(L, rn - 5 * k));
+  interpolate7(r, rn, k, 2 * s, v1, vm1, v2, vm2, vh, signs);
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ int evaluate_four(limb_t* e1, limb_t* d1, limb_t* e2, limb_t* t, const limb_t* a
 
 bool toom42_fits(std::size_t an, std::size_t bn) { return two_way_fits(an, bn, 4); }
 
-std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn) {
+std::size_t toom42_mul_work_size(std::size_t an, std::size_t bn, TransformPath path) {
   const std::size_t k = two_way_piece(an, bn, 4), s = an - 3 * k, t = bn - k, m = k + 1,
                     L = 2 * k + 2;
   return 3 * L + 5 * m +
-         std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t)});
+         std::max({toom4_mul_n_work_size(m), toom4_mul_n_work_size(k), mul_work_size(s, t, path)});
 }
 
 void toom42_mul(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b, std::size_t bn,

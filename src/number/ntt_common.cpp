@@ -1,7 +1,7 @@
 // The instruction-set-free parts of the vector transform products.
 #include "number/ntt_common.h"
 
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb::detail::vector_ntt {
 

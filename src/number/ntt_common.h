@@ -1,5 +1,5 @@
-// What the two vector transform products (AVX-512 IFMA in ntt_vector.cpp,
-// AVX2 double-precision FMA in ntt_fma.cpp) share, none of it tied to an
+// What the two vector transform products (AVX-512 IFMA in ntt_ifma.cpp,
+// AVX2 double-precision FMA in ntt_avx2.cpp) share, none of it tied to an
 // instruction set: the primes and Garner's constants, the choice of
 // transform length, the cut of the operands into seven-byte coefficients,
 // the first prime's residues parked in the result, the join of the
@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "number/limbs.h"
+#include "number/mod_arith.h"
 #include "number/scratch.h"
 
 namespace limb::detail::vector_ntt {
@@ -33,30 +34,6 @@ constexpr u64 kPrime[3] = {1125892793303041ull, 1125896819834881ull, 11258976251
 constexpr u64 kGenerator[3] = {17, 14, 29};
 // Bytes per coefficient.
 constexpr std::size_t kCoefBytes = 7;
-
-// a b mod p. At run time one division instruction, where the compiler would
-// call its library routine for the 128-bit remainder: the set-up of every
-// transform (roots, tables, scales) makes a few hundred of these per prime.
-// The instruction needs the high limb below p, true for a, b < p; other
-// arguments take the general way.
-constexpr u64 mul_mod(u64 a, u64 b, u64 p) {
-  const dlimb_t t = static_cast<dlimb_t>(a) * b;
-  if (!std::is_constant_evaluated() && static_cast<u64>(t >> 64) < p) {
-    u64 r;
-    div_2by1_direct(static_cast<u64>(t >> 64), static_cast<u64>(t), p, &r);
-    return r;
-  }
-  return static_cast<u64>(t % p);
-}
-constexpr u64 pow_mod(u64 b, u64 e, u64 p) {
-  u64 r = 1;
-  for (; e; e >>= 1) {
-    if (e & 1) r = mul_mod(r, b, p);
-    b = mul_mod(b, b, p);
-  }
-  return r;
-}
-constexpr u64 inv_mod(u64 a, u64 p) { return pow_mod(a % p, p - 2, p); }
 
 static_assert(kPrime[0] < kPrime[1] && kPrime[1] < kPrime[2] && kPrime[2] < (u64{1} << 50) &&
               kPrime[0] > (u64{1} << 49));
@@ -201,8 +178,8 @@ struct TopCarry {
 // carry out of bit 56 cr.
 TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr);
 
-// The convolutions of the two vector paths (ntt_vector.cpp, ntt_fma.cpp),
-// for the dispatch of mul_ntt.cpp, on a processor that runs the path: the
+// The convolutions of the two vector paths (ntt_ifma.cpp, ntt_avx2.cpp),
+// for the dispatch of ntt.cpp, on a processor that runs the path: the
 // cyclic convolution of pl.N points of a's pl.ca coefficients and b's
 // pl.cb, joined into r[0..rn) from bit 0, returning the carry out of bit
 // 56 pl.cr. Where `prepared` is given, it holds b's transforms from the
@@ -210,13 +187,13 @@ TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2,
 // same cb, and b is not read. Work: convolve_work_size(pl, prepared).
 TopCarry ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
                        const limb_t* b, std::size_t bn, const u64* prepared, Scratch work);
-TopCarry fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                      const limb_t* b, std::size_t bn, const u64* prepared, Scratch work);
+TopCarry avx2_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
+                       const limb_t* b, std::size_t bn, const u64* prepared, Scratch work);
 // out[i N .. (i + 1) N) = the forward transform mod kPrime[i] of b's first
 // pl.cb coefficients, as the convolution leaves its own operands, for each
 // prime i; out 64-byte aligned. Work: transform_factor_work_size(pl).
 void ifma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn, Scratch work);
-void fma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn, Scratch work);
+void avx2_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn, Scratch work);
 
 // r[0..L) += top at the bottom, with B^L = 1: a product mod B^L - 1 from
 // the carry out of its cyclic convolution.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "number/tuning.h"
+
 // Up to this width no routine here takes memory from the heap, so none of
 // them can end the process for want of it.
 inline constexpr std::int32_t kNumHeapFreeWidth = 64;
@@ -55,6 +57,27 @@ inline std::size_t num_decimal_capacity(std::int32_t width) {
 // Writes the decimal digits of `number` to standard output, and nothing
 // else. The number is left unchanged.
 void num_print_decimal(const std::uint8_t* number, std::int32_t width);
+
+// The fastest transform path of this processor: the one the forms without
+// a path take.
+limb::TransformPath num_fastest_path();
+
+// The routines above on a transform path of the caller's choice, which
+// must be available (limb::detail::transform_path_available): the products,
+// divisions and conversions beneath them, and the scratch they size, all
+// follow it. The forms above take the fastest path of this processor; the
+// tests take each path through these.
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width,
+             limb::TransformPath path);
+void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                std::int32_t width, limb::TransformPath path);
+const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width,
+                             limb::TransformPath path);
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out,
+                           limb::TransformPath path);
+void num_print_decimal(const std::uint8_t* number, std::int32_t width, limb::TransformPath path);
+void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
+                          std::int32_t width, limb::TransformPath path);
 
 // All ones in the low `bytes` bytes of a 64-bit word and zero above: 0 for
 // bytes <= 0, every bit for bytes >= 8. For numbers of up to 8 bytes held

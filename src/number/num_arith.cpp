@@ -13,6 +13,7 @@
 #include "number/divide.h"
 #include "number/limbs.h"
 #include "number/mul.h"
+#include "number/ntt.h"
 #include "number/num.h"
 #include "number/scratch.h"
 #include "number/word_bytes.h"
@@ -24,10 +25,15 @@ namespace {
 
 using limb::kInlineLimbs;
 using limb::limb_t;
+using limb::TransformPath;
 using limb::bytes::load_part;
 using limb::bytes::load_word;
 using limb::bytes::store_part;
 using limb::bytes::store_word;
+
+// The path given to scratch for sizes below every path's transforms,
+// where nothing beneath reads it.
+constexpr TransformPath kNoTransform = TransformPath::scalar;
 
 inline limb_t load_small(const std::uint8_t* p, std::int32_t width) {
   return width == 8 ? load_word(p) : load_part(p, static_cast<std::size_t>(width));
@@ -52,8 +58,8 @@ inline std::size_t significant_limbs(const std::uint8_t* p, std::size_t w) {
   return (limb::significant_bytes(p, w) + 7) / 8;
 }
 
-// limb::load and limb::store by words, for small widths where a memcpy of
-// variable length would be a library call.
+// load_low and store_low (limbs.h) for a whole width, by words: at small
+// widths a memcpy of variable length would be a library call.
 inline void load_limbs(limb_t* x, const std::uint8_t* p, std::size_t w) {
   const std::size_t full = w / 8, part = w % 8;
   for (std::size_t i = 0; i < full; ++i) x[i] = load_word(p + 8 * i);
@@ -198,7 +204,8 @@ void divmod_fixed(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
     limb::div_qr_2(q, r, x, xn, y);
   } else {
     limb_t work[limb::divrem_work_size(N, N)];
-    limb::divrem(q, r, x, xn, y, yn, limb::Scratch(work, sizeof work / sizeof work[0]));
+    limb::divrem(q, r, x, xn, y, yn,
+                 limb::Scratch(work, sizeof work / sizeof work[0], kNoTransform));
   }
   store_fixed<N>(dividend, q, top);
   store_fixed<N>(remainder, r, top);
@@ -220,7 +227,7 @@ void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
   limb_t scratch[4 * kInlineLimbs + kWork];
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
-  limb::Scratch pieces(scratch, sizeof scratch / sizeof scratch[0]);
+  limb::Scratch pieces(scratch, sizeof scratch / sizeof scratch[0], kNoTransform);
   limb_t* x = pieces.take(n);
   limb_t* y = pieces.take(n);
   limb_t* q = pieces.take(n);
@@ -249,13 +256,13 @@ void divmod_small(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
 }
 
 // The scratch of divmod_limbs for xn and yn significant limbs.
-std::size_t divmod_limbs_work_size(std::size_t xn, std::size_t yn) {
+std::size_t divmod_limbs_work_size(std::size_t xn, std::size_t yn, TransformPath path) {
   const std::size_t qn = xn >= yn ? xn - yn + 1 : 0;
-  return xn + 1 + yn + qn + (qn ? limb::div_qr_in_place_work_size(xn, yn) : 0);
+  return xn + 1 + yn + qn + (qn ? limb::div_qr_in_place_work_size(xn, yn, path) : 0);
 }
 
 // num_divmod for wider numbers, given the operands' significant limbs
-// xn and yn >= 1, with scratch of divmod_limbs_work_size(xn, yn) limbs
+// xn and yn >= 1, with scratch of divmod_limbs_work_size(xn, yn, path) limbs
 // whatever it held. Only the significant limbs are loaded, so a small value
 // in a wide number costs little beyond writing the results. The remainder
 // is left in the dividend's limbs, and a divisor or a quotient of whole
@@ -372,19 +379,15 @@ template <bool kSub>
 
 namespace {
 
-// From this many product limbs the operands are multiplied where they lie;
-// below it their copies cost less than the care.
-constexpr std::size_t kInPlaceMulLimbs = 64;
-
 // num_mul beyond 32 bytes, out of line so that the small widths above pay
 // for none of its stack.
 [[gnu::noinline]] void mul_wide(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product,
-                                std::int32_t width) {
+                                std::int32_t width, TransformPath path) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t n = limb::limbs_for(width);
   const std::size_t an = significant_limbs(a, w), bn = significant_limbs(b, w);
   const std::size_t pn = std::min(n, an + bn);  // limbs of the product that may be non-zero
-  const std::size_t work = limb::mullo_work_size(an, bn, pn);
+  const std::size_t work = limb::mullo_work_size(an, bn, pn, path);
   if (n <= kInlineLimbs && work == 0) {
     // Every limb of x, y and p is written before it is read: no zero-filling,
     // and word loops instead of calls to memcpy and memset.
@@ -398,7 +401,7 @@ constexpr std::size_t kInPlaceMulLimbs = 64;
       x[full] = load_part(a + 8 * full, part);
       y[full] = load_part(b + 8 * full, part);
     }
-    limb::mullo(p, x, an, y, bn, n, limb::Scratch(nullptr, 0));
+    limb::mullo(p, x, an, y, bn, n, limb::Scratch(nullptr, 0, path));
     for (std::size_t i = 0; i < full; ++i) {
       store_word(product + 8 * i, p[i]);
       store_word(a + 8 * i, 0);
@@ -414,14 +417,14 @@ constexpr std::size_t kInPlaceMulLimbs = 64;
   // is written straight into its buffer when that holds its limbs: no
   // copies beside the product's own scratch.
   const std::size_t full = w / 8;  // whole limbs of each buffer
-  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= kInPlaceMulLimbs;
+  const bool in_place = as_limbs(a) && as_limbs(b) && pn >= limb::kInPlaceMulLimbs;
   const bool direct = in_place && w % 8 == 0 && as_limbs(product);
   const std::size_t xn = std::min(an, full), yn = std::min(bn, full);
   // The call's one allocation, sized by the operands rather than the width.
-  std::size_t limbs = in_place ? limb::mullo_work_size(xn, yn, pn) : work + an + bn;
+  std::size_t limbs = in_place ? limb::mullo_work_size(xn, yn, pn, path) : work + an + bn;
   if (!direct) limbs += pn;
   ScratchArray<limb_t, 1> scratch(limbs);
-  limb::Scratch pieces(scratch.get(), limbs);
+  limb::Scratch pieces(scratch.get(), limbs, path);
   limb_t* p = direct ? reinterpret_cast<limb_t*>(product) : pieces.take(pn);
   if (!in_place) {
     limb_t* x = pieces.take(an);
@@ -462,8 +465,41 @@ void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std:
     mul_up_to_8_limbs(a, b, product, w);
     return;
   }
-  mul_wide(a, b, product, width);
+  mul_wide(a, b, product, width, limb::detail::best_transform_path());
 }
+
+TransformPath num_fastest_path() { return limb::detail::best_transform_path(); }
+
+void num_mul(std::uint8_t* a, const std::uint8_t* b, std::uint8_t* product, std::int32_t width,
+             TransformPath path) {
+  if (width <= 64) {
+    num_mul(a, b, product, width);  // below every path's transforms
+  } else {
+    mul_wide(a, b, product, width, path);
+  }
+}
+
+namespace {
+
+// num_divmod beyond kInlineLimbs limbs, on `path`.
+void divmod_wide(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                 std::int32_t width, TransformPath path) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t xn = significant_limbs(dividend, w);
+  const std::size_t yn = significant_limbs(divisor, w);
+  if (yn == 0) {
+    // Every trial subtraction of zero succeeds: all quotient bits are one.
+    std::memcpy(remainder, dividend, w);
+    std::memset(dividend, 0xFF, w);
+    return;
+  }
+  // The one scratch block, sized by the operands' significant limbs.
+  const std::size_t work = divmod_limbs_work_size(xn, yn, path);
+  ScratchArray<limb_t, 1> scratch(work);
+  divmod_limbs(dividend, divisor, remainder, w, xn, yn, limb::Scratch(scratch.get(), work, path));
+}
+
+}  // namespace
 
 void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
                 std::int32_t width) {
@@ -485,16 +521,14 @@ void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_
     divmod_small(dividend, divisor, remainder, width);
     return;
   }
-  const std::size_t xn = significant_limbs(dividend, w);
-  const std::size_t yn = significant_limbs(divisor, w);
-  if (yn == 0) {
-    // Every trial subtraction of zero succeeds: all quotient bits are one.
-    std::memcpy(remainder, dividend, w);
-    std::memset(dividend, 0xFF, w);
-    return;
+  divmod_wide(dividend, divisor, remainder, width, limb::detail::best_transform_path());
+}
+
+void num_divmod(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint8_t* remainder,
+                std::int32_t width, TransformPath path) {
+  if (limb::limbs_for(width) <= kInlineLimbs) {
+    num_divmod(dividend, divisor, remainder, width);  // long division at most
+  } else {
+    divmod_wide(dividend, divisor, remainder, width, path);
   }
-  // The one scratch block, sized by the operands' significant limbs.
-  const std::size_t work = divmod_limbs_work_size(xn, yn);
-  ScratchArray<limb_t, 1> scratch(work);
-  divmod_limbs(dividend, divisor, remainder, w, xn, yn, limb::Scratch(scratch.get(), work));
 }

@@ -10,6 +10,7 @@
 #include "alloc/alloc.h"
 #include "number/digits.h"
 #include "number/limbs.h"
+#include "number/ntt.h"
 #include "number/num.h"
 #include "number/radix.h"
 #include "number/scratch.h"
@@ -24,6 +25,19 @@ using limb::kChunkDigits;
 using limb::kChunkInverse;
 using limb::kInlineLimbs;
 using limb::limb_t;
+using limb::TransformPath;
+
+// The path given to scratch for sizes below every path's transforms,
+// where nothing beneath reads it.
+constexpr TransformPath kNoTransform = TransformPath::scalar;
+
+// The path for reading at `width` bytes: only widths of kFromDecimalChunks
+// limbs or more read by products, and below them a literal of a few digits
+// should not pay for asking the processor.
+TransformPath path_for_reading(std::int32_t width) {
+  return limb::limbs_for(width) >= limb::kFromDecimalChunks ? limb::detail::best_transform_path()
+                                                            : kNoTransform;
+}
 
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
@@ -31,7 +45,8 @@ using limb::limb_t;
 // The run ends at `known_end` where that is given, else at its first
 // non-digit (see limb::next_chunk).
 [[gnu::noinline]] const char* wide_from_decimal(const char* cursor, std::uint8_t* dst,
-                                                std::int32_t width, const char* known_end) {
+                                                std::int32_t width, const char* known_end,
+                                                TransformPath path) {
   const std::size_t w = static_cast<std::size_t>(width);
   // Most runs are shorter than a chunk: one word, and no scratch.
   const char* const start = cursor;
@@ -79,7 +94,7 @@ using limb::limb_t;
       ScratchArray<limb_t, 1> scratch(held + work);
       limb_t* x = held == 0 ? reinterpret_cast<limb_t*>(dst) : scratch.get();
       limb_t top = 0;
-      limb::from_decimal(x, m, start, len, limb::Scratch(scratch.get() + held, work), held,
+      limb::from_decimal(x, m, start, len, limb::Scratch(scratch.get() + held, work, path), held,
                          split ? &top : nullptr);
       if (direct) {
         std::memset(dst + 8 * m, 0, w - 8 * m);
@@ -112,8 +127,14 @@ using limb::limb_t;
 
 }  // namespace
 
+const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width,
+                             TransformPath path) {
+  return width > 8 ? wide_from_decimal(cursor, dst, width, nullptr, path)
+                   : num_from_decimal(cursor, dst, width);
+}
+
 const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t width) {
-  if (width > 8) return wide_from_decimal(cursor, dst, width, nullptr);
+  if (width > 8) return wide_from_decimal(cursor, dst, width, nullptr, path_for_reading(width));
   // A word holds the value; only its low `width` bytes count.
   limb_t v = 0;
   int k;
@@ -133,8 +154,13 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
 
 void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
                           std::int32_t width) {
+  num_from_decimal_run(digits, len, dst, width, path_for_reading(width));
+}
+
+void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst,
+                          std::int32_t width, TransformPath path) {
   if (width > 8) {
-    wide_from_decimal(digits, dst, width, digits + len);
+    wide_from_decimal(digits, dst, width, digits + len, path);
     return;
   }
   const char* cursor = digits;
@@ -171,14 +197,14 @@ std::size_t number_room(std::size_t k) {
 
 // Limbs of scratch that writing a number of k significant limbs needs: the
 // limbs themselves, then the chunks or the scratch of limb::to_decimal.
-std::size_t to_decimal_with_work_size(std::size_t k) {
+std::size_t to_decimal_with_work_size(std::size_t k, TransformPath path) {
   std::size_t rest = max_chunks(k);
-  if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k));
+  if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k, path));
   return number_room(k) + rest;
 }
 
 // num_to_decimal of a number whose significant bytes (up to the highest
-// non-zero one) fill k limbs, with to_decimal_with_work_size(k) limbs of
+// non-zero one) fill k limbs, with to_decimal_with_work_size(k, path) limbs of
 // scratch, into `out`, whose pieces must have room for at least 24 bytes
 // more than they are asked. Only those bytes are read, so a small value in
 // a wide number is quick.
@@ -278,21 +304,33 @@ std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, 
 
 }  // namespace
 
-std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out,
+                           TransformPath path) {
   if (width <= 8) return small_to_decimal(number, width, out);
   if (width <= 16) return two_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
-  const std::size_t work = to_decimal_with_work_size(k);
+  const std::size_t work = to_decimal_with_work_size(k, path);
   ScratchArray<limb_t, 2 * kInlineLimbs + 3> scratch(work);
   limb::DigitSink sink(out);
-  return to_decimal_with(number, w, k, sink, limb::Scratch(scratch.get(), work));
+  return to_decimal_with(number, w, k, sink, limb::Scratch(scratch.get(), work, path));
+}
+
+std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  // Up to 8 limbs the number is written by single-limb steps on any path.
+  return num_to_decimal(number, width, out,
+                        width <= 64 ? kNoTransform : limb::detail::best_transform_path());
 }
 
 void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
+  num_print_decimal(number, width,
+                    width <= 64 ? kNoTransform : limb::detail::best_transform_path());
+}
+
+void num_print_decimal(const std::uint8_t* number, std::int32_t width, TransformPath path) {
   if (width <= 64) {  // the common case needs no heap and no zero fill
     char text[3 * 64 + 1];
-    std::fwrite(text, 1, num_to_decimal(number, width, text), stdout);
+    std::fwrite(text, 1, num_to_decimal(number, width, text, path), stdout);
     return;
   }
   // The digits and the limbs share one block, both sized by the value; a
@@ -305,10 +343,10 @@ void num_print_decimal(const std::uint8_t* number, std::int32_t width) {
   // and the slack of the pieces' rounding up to whole chunks.
   const std::size_t text_bytes = std::min<std::size_t>(3 * bytes + 1 + 24 + 64, kPrintPieceBytes);
   const std::size_t text_limbs = (text_bytes + 7) / 8;
-  const std::size_t limbs = to_decimal_with_work_size(k);
+  const std::size_t limbs = to_decimal_with_work_size(k, path);
   ScratchArray<limb_t, 1> scratch(limbs + text_limbs);
-  limb::Scratch block(scratch.get(), limbs + text_limbs);
-  const limb::Scratch work(block.take(limbs), limbs);
+  limb::Scratch block(scratch.get(), limbs + text_limbs, path);
+  const limb::Scratch work(block.take(limbs), limbs, path);
   char* text = reinterpret_cast<char*>(block.take(text_limbs));
   limb::DigitSink sink(text, 8 * text_limbs, stdout);
   to_decimal_with(number, w, k, sink, work);

@@ -14,15 +14,12 @@
 #include "number/divide.h"
 #include "number/mul.h"
 #include "number/mul_adx.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb {
 
 namespace {
 
-// Chunks that reading joins by single-limb steps before the halves are
-// joined by multiplication.
-constexpr std::size_t kJoinBaseChunks = 16;
 constexpr int kMaxPowers = 48;
 
 struct Powers {
@@ -54,8 +51,8 @@ inline void mul_any(limb_t* r, const limb_t* a, std::size_t an, const limb_t* b,
 
 // From this many limbs of both factors, a join's product and its low
 // product both go to the transforms.
-std::size_t join_ntt_limbs() {
-  return std::max(detail::ntt_threshold(), detail::mullo_ntt_threshold());
+std::size_t join_ntt_limbs(TransformPath path) {
+  return std::max(ntt_threshold(path), mullo_ntt_threshold(path));
 }
 
 // How the long products of a conversion are cut. No piece is longer than
@@ -68,9 +65,11 @@ std::size_t join_ntt_limbs() {
 // `spare`, when given, is spare_n limbs outside the scratch that nothing
 // holds while the products are made (the result of a reading, before its
 // last join): each product that fits is made there rather than in the
-// scratch, which leaves its multiplication that much more room.
+// scratch, which leaves its multiplication that much more room. `path`
+// is the one the products take, whose scratch the cuts weigh.
 struct Cuts {
   std::size_t cap;
+  TransformPath path;
   const limb_t* limit = nullptr;
   limb_t* spare = nullptr;
   std::size_t spare_n = 0;
@@ -114,7 +113,7 @@ std::size_t cut_scratch(const Cut& c, std::size_t m, bool in_place, const Cuts& 
   const std::size_t held = (in_place ? c.na * c.nb : 0) +
                            (copy && cuts.product_scratch(c.la + 2 * c.lb) != 0 ? c.lb : 0);
   return held + cuts.product_scratch(c.la + c.lb) +
-         mul_work_size(std::max(ka, kb), std::min(ka, kb));
+         mul_work_size(std::max(ka, kb), std::min(ka, kb), cuts.path);
 }
 
 // The cut of a product by `cuts`: pieces of at most cap limbs; and where
@@ -135,11 +134,14 @@ Cut choose_cut(std::size_t an, std::size_t bn, std::size_t m, const Cuts& cuts, 
     for (std::size_t nb = first.nb; nb <= std::max(first.nb, kMaxCutPieces); ++nb) {
       const Cut c = even_cut(an, bn, na, nb);
       if (c.na != na || c.nb != nb) continue;  // the same pieces as a cut already seen
-      if ((na > first.na || nb > first.nb) && std::min(c.la, c.lb) < join_ntt_limbs()) continue;
+      if ((na > first.na || nb > first.nb) && std::min(c.la, c.lb) < join_ntt_limbs(cuts.path)) {
+        continue;
+      }
       const std::size_t scratch = cut_scratch(c, m, in_place, cuts);
       const std::size_t keep = std::min(c.la + c.lb, m);
       const std::size_t ka = std::min(c.la, keep), kb = std::min(c.lb, keep);
-      const std::size_t cost = na * nb * (mul_work_size(std::max(ka, kb), std::min(ka, kb)) + keep);
+      const std::size_t cost =
+          na * nb * (mul_work_size(std::max(ka, kb), std::min(ka, kb), cuts.path) + keep);
       if (scratch <= room && cost < fit_cost) {
         fit = c;
         fit_cost = cost;
@@ -201,7 +203,6 @@ std::size_t piece_product_work_size(std::size_t cap) {
 // powers the scratch stays within a few times the number; but no
 // product below kMinPieceLimbs is cut, where the pieces' cost would show
 // and their memory would not.
-constexpr std::size_t kMinPieceLimbs = 16384;
 std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinPieceLimbs); }
 
 // Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
@@ -217,8 +218,7 @@ std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPow
 // powers_work_size(limit) limbs and beyond them
 // mul_work_size_bound(limit + 1), or piece_product_work_size(cuts.cap) if
 // some power to square is longer than cuts.cap.
-void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
-                  const Cuts& cuts = Cuts{SIZE_MAX}) {
+void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit, const Cuts& cuts) {
   limb_t* const area = work.take(0);
   area[0] = kChunkBase;
   pw.p[0] = area;
@@ -233,7 +233,7 @@ void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit,
     const std::size_t an = pw.pn[k];
     Scratch mul_work = work;
     mul_work.take(static_cast<std::size_t>(next - area) + 2 * an);
-    if (an > cuts.cap || mul_work_size(an, an) > room_of(cuts, mul_work)) {
+    if (an > cuts.cap || mul_work_size(an, an, work.path()) > room_of(cuts, mul_work)) {
       zero(next, 2 * an);
       add_product(next, 2 * an, pw.p[k], an, pw.p[k], an, cuts, mul_work);
     } else {
@@ -336,18 +336,14 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSin
 // half the power's length, and a reciprocal of a quarter of it.
 std::size_t split_block(std::size_t pn) { return pn >= kShortBlockPowerLimbs ? pn / 4 : pn; }
 
-// The most that the number, the powers, the reciprocals and a split's
-// scratch may reach together, in tenths of the number's limbs, when
-// choosing half blocks over quarter ones (their bounds, a little above
-// what is touched).
-constexpr std::size_t kSplitTenths = 30;
-// The most that they are likely to touch together, in tenths of the
-// number's limbs, before the longest powers below kShortBlockPowerLimbs
-// take half blocks instead of whole ones: a split by a power somewhat
-// shorter than half the number, with blocks as long as the power, makes
-// products of twice its length, whose transforms' scratch is several
-// times that.
-constexpr std::size_t kTouchTenths = 36;
+// kSplitTenths: the most that the number, the powers, the reciprocals and
+// a split's scratch may reach together (their bounds, a little above what
+// is touched) when choosing half blocks over quarter ones. kTouchTenths:
+// the most that they are likely to touch together before the longest
+// powers below kShortBlockPowerLimbs take half blocks instead of whole
+// ones: a split by a power somewhat shorter than half the number, with
+// blocks as long as the power, makes products of twice its length, whose
+// transforms' scratch is several times that.
 
 // Sets pw.block, pw.h and pw.how for the powers of `from` limbs or more,
 // given `base` limbs of number and powers: split_block, then half blocks
@@ -357,7 +353,8 @@ constexpr std::size_t kTouchTenths = 36;
 // longer powers, the shortest first (they serve the most splits) while
 // the scratch of every split, beside base and the reciprocals, stays
 // within kSplitTenths / 10 times xn limbs.
-void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t from) {
+void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t from,
+                   TransformPath path) {
   std::size_t recips = 0;
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
@@ -375,7 +372,7 @@ void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t fro
     int widest = -1;
     for (int k = 0; k < pw.count; ++k) {
       if (pw.pn[k] < from) continue;
-      const std::size_t t = div_qr_top_touch(pw.pn[k], pw.block[k], pw.how[k]);
+      const std::size_t t = div_qr_top_touch(pw.pn[k], pw.block[k], pw.how[k], path);
       if (t > touch) {
         touch = t;
         widest = k;
@@ -393,15 +390,16 @@ void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t fro
   std::size_t widest = 0;
   for (int k = 0; k < pw.count; ++k) {
     if (pw.pn[k] < from) continue;
-    widest = std::max({widest, div_qr_top_work_size(pw.pn[k], pw.block[k], pw.how[k]),
+    widest = std::max({widest, div_qr_top_work_size(pw.pn[k], pw.block[k], pw.how[k], path),
                        prepare_divisor_work_size(pw.h[k])});
   }
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
     if (pn < kShortBlockPowerLimbs || pn < from || pw.how[k] != BlockRemainder::lean) continue;
     const std::size_t half = pn / 2, more = half - pw.block[k];
-    const std::size_t w = std::max({widest, div_qr_top_work_size(pn, half, BlockRemainder::lean),
-                                    prepare_divisor_work_size(half)});
+    const std::size_t w =
+        std::max({widest, div_qr_top_work_size(pn, half, BlockRemainder::lean, path),
+                  prepare_divisor_work_size(half)});
     if (10 * (base + recips + more + w) > kSplitTenths * xn) break;
     pw.block[k] = pw.h[k] = half;
     recips += more;
@@ -498,7 +496,7 @@ void add_product_twice(limb_t* r, std::size_t m, const limb_t* power, std::size_
 bool prepared_fits(std::size_t bl, std::size_t pn, std::size_t m, const Cuts& cuts,
                    std::size_t room) {
   if (room == SIZE_MAX) return true;
-  const detail::TransformPath path = detail::best_transform_path();
+  const TransformPath path = cuts.path;
   const std::size_t prn = std::min(m, pn + bl), keep = std::min(pn + bl, m);
   const std::size_t store = detail::ntt_prepare_size(path, prn, bl, pn);
   const std::size_t join =
@@ -530,7 +528,7 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
   }
   const std::size_t t = pw.tz[j], pn = pw.pn[j];
   const std::size_t m = rn - t;  // product limbs kept
-  if (pf && hn >= join_ntt_limbs()) {
+  if (pf && hn >= join_ntt_limbs(work.path())) {
     // A product the multiplication would give the transforms too.
     const std::size_t keep = std::min(pn + hn, m);
     limb_t* T = cuts.product(keep, work);
@@ -542,11 +540,6 @@ void join(limb_t* r, std::size_t rn, std::size_t b, std::size_t hn, const Powers
     add_high_product(r + t, m, power, pn, b - t, hn, cuts, work);
   }
 }
-
-// The shortest blocks of a level whose powers are moved down (see
-// join_segment): below, the joins' scratch is small beside the powers,
-// and the moves would cost more than they save.
-constexpr std::size_t kCompactBlockChunks = 1024;
 
 // The value mod B^n of the digits p[0..len), len <= 19 * s, joined in
 // place in a[0..s); it is left in a's low min(chunks, n) limbs. Products
@@ -619,9 +612,9 @@ void join_segment(const char* p, std::size_t len, std::size_t n, limb_t* a, Powe
     const detail::PreparedFactor* pf = nullptr;
     const std::size_t t = j < pw.count ? pw.tz[j] : 0, pn = j < pw.count ? pw.pn[j] : 0;
     const std::size_t top = std::min(2 * bl, n);  // the longest join's result
-    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs() && top > t && 2 * bl <= cuts.cap &&
-        prepared_fits(bl, pn, top - t, cuts, room_of(cuts, level_work))) {
-      const detail::TransformPath path = detail::best_transform_path();
+    if (blocks >= 8 && std::min(pn, bl) >= join_ntt_limbs(cuts.path) && top > t &&
+        2 * bl <= cuts.cap && prepared_fits(bl, pn, top - t, cuts, room_of(cuts, level_work))) {
+      const TransformPath path = level_work.path();
       const std::size_t prn = std::min(top - t, pn + bl);
       limb_t* store = level_work.take(detail::ntt_prepare_size(path, prn, bl, pn));
       detail::ntt_prepare(path, prepared, store, prn, bl, pw.p[j], pn, level_work);
@@ -693,12 +686,7 @@ std::size_t segment_chunks(std::size_t n, std::size_t len) {
 
 }  // namespace
 
-std::size_t reciprocal_power_limbs() {
-  return detail::best_transform_path() == detail::TransformPath::ifma ? kReciprocalPowerLimbsIfma
-                                                                      : kReciprocalPowerLimbs;
-}
-
-std::size_t to_decimal_work_size(std::size_t xn) {
+std::size_t to_decimal_work_size(std::size_t xn, TransformPath path) {
   // The powers, with the reciprocals after them (each at most one limb
   // longer than its power): a power of ten has 0.7 times the limbs of its
   // full length after its zero limbs are cut, and its full lengths sum to
@@ -712,7 +700,7 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   // scratch is bounded by the divisor: sizing them for the longest power
   // instead would make the zero fill of the block cost more than a
   // mid-size number's digits.
-  if (limit + 1 < std::min(reciprocal_power_limbs(), newton_limbs())) {
+  if (limit + 1 < std::min(reciprocal_power_limbs(path), newton_limbs(path))) {
     const std::size_t d = limit + 1;
     // div_qr's copy of the dividend and divisor, the halving's product and
     // its multiplications (products of at most d limbs), and the remainder.
@@ -727,11 +715,12 @@ std::size_t to_decimal_work_size(std::size_t xn) {
   const std::size_t squarings =
       limit + 1 > 2 * cap ? piece_product_work_size(cap) : mul_work_size_bound(limit + 1);
   std::size_t divide =
-      std::max(div_qr_top_work_size(whole, whole, BlockRemainder::whole),
+      std::max(div_qr_top_work_size(whole, whole, BlockRemainder::whole, path),
                xn + 1 + kReciprocalPowerLimbs + div_qr_work_size_bound(xn, kReciprocalPowerLimbs));
   std::size_t reciprocal = whole;
   if (longest >= kShortBlockPowerLimbs) {  // half blocks at most (choose_blocks)
-    divide = std::max(divide, div_qr_top_work_size(longest, longest / 2, BlockRemainder::lean));
+    divide =
+        std::max(divide, div_qr_top_work_size(longest, longest / 2, BlockRemainder::lean, path));
     reciprocal = std::max(reciprocal, longest / 2);
   }
   return powers + std::max({divide, squarings, prepare_divisor_work_size(reciprocal)});
@@ -744,10 +733,11 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
   // after the other, with no gap between them: each squaring works beyond
   // its square, each reciprocal is made beyond itself.
   limb_t* const area = work.take(0);
-  build_powers(pw, work, kMaxPowers, limit, Cuts{piece_cap(xn)});
+  build_powers(pw, work, kMaxPowers, limit, Cuts{piece_cap(xn), work.path()});
   limb_t* next = pw.p[pw.count - 1] + pw.pn[pw.count - 1];
-  const std::size_t from = reciprocal_power_limbs();
-  choose_blocks(pw, xn + kToDecimalSlack + static_cast<std::size_t>(next - area), xn, from);
+  const std::size_t from = reciprocal_power_limbs(work.path());
+  choose_blocks(pw, xn + kToDecimalSlack + static_cast<std::size_t>(next - area), xn, from,
+                work.path());
   for (int k = 0; k < pw.count; ++k) {
     const std::size_t pn = pw.pn[k];
     if (pn < from) continue;
@@ -771,8 +761,6 @@ std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work) 
 // touches, its result included, within kReadTenths / 10 times the number
 // (see Cuts): below, the scratch is a few hundred KB at most, and its
 // products are too short to cut without losing much of their speed.
-constexpr std::size_t kBoundedReadLimbs = 8192;
-constexpr std::size_t kReadTenths = 34;
 
 // Limbs of each of join_segment's two arrays: a segment's chunks, which
 // only the first segment (at the start of the run) may have fewer of than s.
@@ -804,7 +792,7 @@ void from_decimal(limb_t* x, std::size_t n, const char* p, std::size_t len, Scra
   const std::size_t s = segment_chunks(n, len);
   // From kBoundedReadLimbs on, the products are cut to keep what reading
   // touches within kReadTenths / 10 times the number, held limbs included.
-  Cuts cuts{piece_cap(n)};
+  Cuts cuts{piece_cap(n), work.path()};
   const std::size_t bound = kReadTenths * n / 10;
   if (n >= kBoundedReadLimbs) cuts.limit = work.take(0) + (bound > held ? bound - held : 0);
   int levels = 0;

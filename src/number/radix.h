@@ -12,17 +12,9 @@
 #include "number/digits.h"
 #include "number/limbs.h"
 #include "number/scratch.h"
+#include "number/tuning.h"
 
 namespace limb {
-
-// ---- Crossovers of the single-limb (basecase) conversions ----
-// Placed by bench/conversions/run.sh (the routine table of num_to_decimal
-// and num_from_decimal against GMP at 8 to 1024 bytes) on a 2-core AMD
-// EPYC with ADX.
-// Reading multiplies by 10^19 through the processor's row kernel from this
-// many limbs of value; shorter rows are quicker in C.
-constexpr std::size_t kRowReadLimbs = 8;
-// ---- end of the crossovers ----
 
 // Decimal conversion works in chunks of 19 digits: 10^19 is the largest
 // power of ten below B, and its top bit is set, so div_2by1 takes it as it
@@ -112,22 +104,9 @@ inline void next_low_chunks(limb_t* x, std::size_t* xn, limb_t* chunk) {
 // How many chunks next_low_chunks takes at a time.
 constexpr int kChunksPerPass = 4;
 
-// Numbers of fewer limbs are written by repeated single-limb division.
-constexpr std::size_t kToDecimalLimbs = 30;
-// Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
-// by repeated single-limb multiplication (read_decimal_rows). With the
-// row kernel a chunk a pass, that is the quicker up to about 200 chunks
-// (bench/conversions/run.sh at 1024 to 2000 bytes).
-constexpr std::size_t kFromDecimalChunks = 160;
-// Powers of ten of at least this many limbs (after their zero limbs) are
-// divided by through a reciprocal made once per call and shared by all the
-// divisions of their level: kReciprocalPowerLimbs where the scalar
-// transforms multiply, kReciprocalPowerLimbsIfma where the vector ones do
-// (their products pay from shorter lengths), reciprocal_power_limbs() the
-// one of this processor's path.
-constexpr std::size_t kReciprocalPowerLimbs = 2000;
-constexpr std::size_t kReciprocalPowerLimbsIfma = 500;
-std::size_t reciprocal_power_limbs();
+// The conversions' crossovers (kToDecimalLimbs, kFromDecimalChunks, the
+// reciprocal powers' length) are in tuning.h. Their products and divisions
+// take the path their scratch carries.
 
 // Where digits go as they are made, most significant first: into one
 // buffer long enough for all of them, or through a small buffer into a
@@ -167,20 +146,16 @@ class DigitSink {
 // The room a DigitSink's buffer needs for to_decimal: its largest piece.
 constexpr std::size_t kDigitPieceBytes = 40 * kToDecimalLimbs + 64;
 
-// Powers with reciprocals of at least this many limbs are divided by in
-// quotient blocks of a quarter of their length (see div_qr_top).
-constexpr std::size_t kShortBlockPowerLimbs = 16384;
-
 // Writes the decimal digits of x[0..xn), x[xn-1] != 0, most significant
 // first and with no leading zero, to `out`; returns their count. x has
 // room for xn + kToDecimalSlack limbs and is used as scratch: the number
 // is split in its own limbs, each quotient above its remainder, and each
 // split down a chain of quotients takes one limb more (no chain is longer
 // than 49 splits: each quotient is at most three quarters of its number
-// and one limb). `work` needs to_decimal_work_size(xn) limbs.
+// and one limb). `work` needs to_decimal_work_size(xn, work.path()) limbs.
 constexpr std::size_t kToDecimalSlack = 64;
 std::size_t to_decimal(limb_t* x, std::size_t xn, DigitSink& out, Scratch work);
-std::size_t to_decimal_work_size(std::size_t xn);
+std::size_t to_decimal_work_size(std::size_t xn, TransformPath path);
 
 // x[0..n) = the value of the digits p[0..len) ('0'..'9') mod B^n.
 // `work` needs from_decimal_work_size(n, len) limbs. `held`: limbs of

@@ -3,7 +3,7 @@
 // around the coefficient, transform-length and cache-block boundaries,
 // balanced and not, squares, and the operand shapes that break carries.
 // A path this processor cannot run is skipped and says so.
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ class TransformPathTest : public testing::TestWithParam<TransformPath> {
 
  public:
   static const char* name(TransformPath p) {
-    return p == TransformPath::ifma ? "ifma" : p == TransformPath::fma ? "fma" : "scalar";
+    return p == TransformPath::ifma ? "ifma" : p == TransformPath::avx2 ? "avx2" : "scalar";
   }
 
   // r = the low rn limbs of a * b on the path, checked against the oracle.
@@ -211,15 +211,12 @@ TEST_P(TransformPathTest, LeanTransformsMatchOracleOnBothSidesOfTheSwitch) {
 
 TEST(TransformPaths, TheFastestAvailablePathIsChosen) {
   const bool ifma = transform_path_available(TransformPath::ifma),
-             fma = transform_path_available(TransformPath::fma);
+             avx2 = transform_path_available(TransformPath::avx2);
   EXPECT_TRUE(transform_path_available(TransformPath::scalar));
-  const TransformPath want = ifma  ? TransformPath::ifma
-                             : fma ? TransformPath::fma
-                                   : TransformPath::scalar;
+  const TransformPath want = ifma   ? TransformPath::ifma
+                             : avx2 ? TransformPath::avx2
+                                    : TransformPath::scalar;
   EXPECT_EQ(best_transform_path(), want);
-  // The wrapped product follows the same path.
-  EXPECT_EQ(ntt_wrap_length(3000, SIZE_MAX, 4000, 4000),
-            ntt_wrap_length_path(want, 3000, SIZE_MAX, 4000, 4000));
 }
 
 bool is_all_ones(const std::vector<limb_t>& x) {
@@ -320,7 +317,7 @@ TEST_P(TransformPathTest, PreparedProductsMatchOracle) {
     std::vector<limb_t> pwork(ntt_prepare_work_size(path, rn, an, bn) + 1);
     PreparedFactor pf;
     ntt_prepare(path, pf, store.data(), rn, an, b.data(), bn,
-                limb::Scratch(pwork.data(), pwork.size()));
+                limb::Scratch(pwork.data(), pwork.size(), path));
     const std::size_t products[][2] = {{rn, an},
                                        {rn, an},
                                        {rn, an - 1},
@@ -345,33 +342,8 @@ TEST_P(TransformPathTest, PreparedProductsMatchOracle) {
   }
 }
 
-TEST_P(TransformPathTest, PreparedWrappedProductsMatchOracle) {
-  const TransformPath path = GetParam();
-  std::mt19937_64 rng(1106);
-  for (std::size_t L : wrap_lengths(path)) {
-    for (std::size_t bn : {L, L / 2 + 1, std::size_t{1}}) {
-      const auto b = shaped_limbs(rng, bn, static_cast<int>(rng() % kShapes));
-      std::vector<limb_t> store(ntt_prepare_wrap_size(path, L, bn) + 1);
-      std::vector<limb_t> pwork(ntt_prepare_wrap_work_size(path, L, bn) + 1);
-      PreparedFactor pf;
-      ntt_prepare_wrap(path, pf, store.data(), L, b.data(), bn,
-                       limb::Scratch(pwork.data(), pwork.size()));
-      for (std::size_t an : {L, L, L - 1, L / 3 + 1, std::size_t{1}}) {
-        const auto a = shaped_limbs(rng, an, static_cast<int>(rng() % kShapes));
-        const auto want = oracle_wrap(a, b, L);
-        auto got = guarded(
-            L, ntt_mul_wrap_path_work_size(path, L),
-            [&](limb_t* r, limb::Scratch w) { ntt_mul_wrap_prepared(r, L, a.data(), an, pf, w); });
-        if (is_all_ones(got)) got.assign(L, 0);
-        ASSERT_EQ(got, want) << name(path) << ": " << an << " x " << bn << " mod B^" << L
-                             << " - 1, prepared";
-      }
-    }
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Paths, TransformPathTest,
-                         testing::Values(TransformPath::scalar, TransformPath::fma,
+                         testing::Values(TransformPath::scalar, TransformPath::avx2,
                                          TransformPath::ifma),
                          [](const testing::TestParamInfo<TransformPath>& info) {
                            return std::string(TransformPathTest::name(info.param));

@@ -2,11 +2,12 @@
 //
 // Shape of the work: the operands are cut into seven-byte coefficients
 // (ntt_common.h), reduced modulo one prime at a time and transformed in
-// eight-lane vectors, the passes in the order of TransformShape
-// (ntt_common.h): like the scalar transform of mul_ntt.cpp, decimation in
-// frequency forward with one twiddle per block and its mirror backward,
-// with a radix-3 step for 3 2^k points (see fwd_radix3), two levels to a
-// pass, and the last three levels on 64-point chunks transposed 8 x 8.
+// eight-lane vectors, prime by prime as VectorDriver (ntt_vector_driver.h)
+// does it, the passes in the order of TransformShape (ntt_common.h): like
+// the scalar transform of ntt_scalar.cpp, decimation in frequency forward
+// with one twiddle per block and its mirror backward, with a radix-3 step
+// for 3 2^k points (see fwd_radix3), two levels to a pass, and the last
+// three levels on 64-point chunks transposed 8 x 8.
 //
 // Arithmetic: residues stay below 4p < 2^52 inside the transforms and are
 // reduced fully where they leave them (p < 2^50). Products by a twiddle use
@@ -28,15 +29,15 @@
 // one: the first leaves y w below 2p < 2^52, a valid input to the second,
 // which leaves it below 2p as one product does, so the butterflies' bounds
 // stand as they are.
-#include "number/ntt_vector.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "number/mul_internal.h"
+#include "number/ntt.h"
 #include "number/ntt_common.h"
+#include "number/ntt_vector_driver.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -678,40 +679,6 @@ FWCALC_IFMA void inv_radix3(u64* f, std::size_t M, u64 root, u64 p, const Ctx& c
   }
 }
 
-// The passes above in the order of ntt_common.h.
-struct IfmaPasses {
-  using Elem = u64;
-  using Table = detail::Table;
-  using Ctx = detail::Ctx;
-  static constexpr std::size_t kLanes = 8, kLeaf = detail::kLeaf;
-  static void fwd_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
-                         std::size_t valid) {
-    detail::fwd_radix4(a, m, k, t, c, valid);
-  }
-  static void inv_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
-    detail::inv_radix4(a, m, k, t, c);
-  }
-  static void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
-    detail::fwd_radix2(a, len, k, t, c);
-  }
-  static void inv_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
-    detail::inv_radix2(a, len, k, t, c);
-  }
-  static void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
-    detail::fwd_tail(a, ch, t, c);
-  }
-  static void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
-    detail::inv_tail(a, ch, t, c);
-  }
-  static void fwd_radix3(u64* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
-    detail::fwd_radix3(a, M, valid, root, c.prime, c);
-  }
-  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
-    return detail::leaf_table(n, k, t, c);
-  }
-};
-using Shape = TransformShape<IfmaPasses>;
-
 FWCALC_IFMA Ctx make_ctx(u64 p) {
   return {_mm512_set1_epi64(static_cast<long long>(p)),
           _mm512_set1_epi64(static_cast<long long>((u64{1} << 52) - p)),
@@ -846,125 +813,105 @@ FWCALC_IFMA void to_inverse(Tables& tb, u64 p, const Ctx& c) {
   if (tb.inv.bw) make_strided(tb.inv, tb.strided, c);
 }
 
-FWCALC_IFMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
-                                  Scratch work) {
-  const std::size_t N = pl.N, M = pl.M;
-  const std::size_t skip = align_scratch(work);
-  u64* store = work.take(table_words(pl));
-  work.take(7 - skip);
-  for (int i = 0; i < 3; ++i) {
-    const Ctx c = make_ctx(kPrime[i]);
-    Tables tb;
-    const u64 root = prime_setup(i, pl, store, tb, c);
-    u64* g = out + i * N;
-    load_coefficients(g, N, b, 8 * bn, pl.cb, kPrime[i], c);
-    Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
-  }
+// The final residues of a prime, fully reduced; the pointwise product
+// divided by N already.
+FWCALC_IFMA void take_residues(u64* out, const u64* f, std::size_t n, const Ctx& c) {
+  for (std::size_t k = 0; k < n; k += 8) st(out + k, reduce(ld(f + k), c.p));
 }
 
-// f = f times the transform of b's coefficients, made a piece at a time in
-// g (piece_points(pl) words): lean transforms. `spare` words after g are
-// free (the second prime's residues' room, before it holds them): where
-// they hold the first third of the coefficients, the thirds read it there.
-FWCALC_IFMA void multiply_by_pieces(u64* f, u64* g, std::size_t spare, const Plan& pl,
-                                    const limb_t* b, std::size_t bn, u64 root, const Table& t,
-                                    const Ctx& c) {
-  const std::size_t N = pl.N, M = pl.M;
-  const CoefReader cr = coef_reader(b, 8 * bn, pl.cb, c.prime);
-  if (N == M) {
-    const std::size_t h = N / 2;
-    for (std::size_t which = 0; which < 2; ++which) {
-      first_level_half(g, h, which, cr, c);
-      Shape::forward(g, h, which, t, c);  // block `which` of the second level
-      pointwise(f + which * h, g, h, N, c.prime, c);
-    }
-    return;
+// What the passes' order (TransformShape) and the driver (VectorDriver)
+// ask of this path.
+struct IfmaPath {
+  using Elem = u64;
+  using Table = detail::Table;
+  using Tables = detail::Tables;
+  using Ctx = detail::Ctx;
+  static constexpr std::size_t kLanes = 8, kLeaf = detail::kLeaf;
+  static void fwd_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                         std::size_t valid) {
+    detail::fwd_radix4(a, m, k, t, c, valid);
   }
-  const u64* x0s = nullptr;
-  if (spare >= M) {
-    load_coefficients(g + M, M, b, 8 * bn, std::min(pl.cb, M), c.prime, c);
-    x0s = g + M;
+  static void inv_radix4(u64* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix4(a, m, k, t, c);
   }
-  for (int r = 0; r < 3; ++r) {
-    fwd_radix3_block(g, M, r, cr, x0s, root, c);
-    Shape::forward(g, M, 0, t, c);
-    pointwise(f + r * M, g, M, N, c.prime, c);
+  static void fwd_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::fwd_radix2(a, len, k, t, c);
   }
-}
+  static void inv_radix2(u64* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix2(a, len, k, t, c);
+  }
+  static void fwd_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::fwd_tail(a, ch, t, c);
+  }
+  static void inv_tail(u64* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::inv_tail(a, ch, t, c);
+  }
+  static void fwd_radix3(u64* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
+    detail::fwd_radix3(a, M, valid, root, c.prime, c);
+  }
+  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+    return detail::leaf_table(n, k, t, c);
+  }
 
-// The cyclic convolution of pl.N points of a's and b's coefficients,
-// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
-// b's transforms come from `prepared` when it is given.
-FWCALC_IFMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                              std::size_t an, const limb_t* b, std::size_t bn, const u64* prepared,
-                              Scratch work) {
-  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
-  const bool square = !prepared && a == b && an == bn;
-  an = std::min(an, rn);
-  bn = std::min(bn, rn);
-  const std::size_t skip = align_scratch(work);
-  u64* f = work.take(N);
-  u64* store = work.take(table_words(pl));
-  u64* g = prepared ? nullptr : work.take(piece_points(pl));
-  u64* r1 = work.take(c8);  // right after g: see whole_b
-  work.take(7 - skip);      // the rest of the allowance: the size is exact wherever the block lies
-  u64 last = 0;
-  const bool three = N != M;
-  for (int i = 0; i < 3; ++i) {
-    const u64 p = kPrime[i];
-    const Ctx c = make_ctx(p);
-    Tables tb;
-    const u64 root = prime_setup(i, pl, store, tb, c);
-    load_coefficients(f, N, a, 8 * an, pl.ca, p, c);
-    Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
-    if (square || prepared) {
-      pointwise(f, square ? f : prepared + i * N, N, N, p, c);
-    } else if (!whole_b(pl, i)) {
-      multiply_by_pieces(f, g, i < 2 ? c8 : 0, pl, b, bn, root, tb.fwd, c);
-    } else {
-      load_coefficients(g, N, b, 8 * bn, pl.cb, p, c);
-      Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
-      pointwise(f, g, N, N, p, c);
-    }
-    to_inverse(tb, p, c);
-    Shape::inverse_all(f, N, M, tb.inv, c);
-    if (three) inv_radix3(f, M, root, p, c);
-    u64* keep = i == 1 ? r1 : f;  // fully reduced for Garner
-    for (std::size_t k = 0; k < c8; k += 8) st(keep + k, reduce(ld(f + k), c.p));
-    if (i == 0) last = park_residues_ifma(r, f, pl.cr);
+  static Ctx make_ctx(u64 p) { return detail::make_ctx(p); }
+  static u64 prime_setup(int i, const Plan& pl, u64* store, Tables& tb, const Ctx& c) {
+    return detail::prime_setup(i, pl, store, tb, c);
   }
-  garner_digits(r, last, r1, f, pl.cr);
-  return join(r, rn, last, r1, f, pl.cr);
-}
+  static void to_inverse(Tables& tb, const Plan&, const Ctx& c) {
+    detail::to_inverse(tb, c.prime, c);
+  }
+  static void load_coefficients(u64* f, std::size_t n, const limb_t* a, std::size_t bytes,
+                                std::size_t count, const Ctx& c) {
+    detail::load_coefficients(f, n, a, bytes, count, c.prime, c);
+  }
+  static CoefReader coef_reader(const limb_t* a, std::size_t bytes, std::size_t count,
+                                const Ctx& c) {
+    return detail::coef_reader(a, bytes, count, c.prime);
+  }
+  static void first_level_half(u64* g, std::size_t h, std::size_t which, const CoefReader& cr,
+                               const Ctx& c) {
+    detail::first_level_half(g, h, which, cr, c);
+  }
+  static void fwd_radix3_block(u64* g, std::size_t M, int r, const CoefReader& cr, const u64* x0s,
+                               u64 root, const Ctx& c) {
+    detail::fwd_radix3_block(g, M, r, cr, x0s, root, c);
+  }
+  static void pointwise(u64* f, const u64* g, std::size_t n, std::size_t N, const Ctx& c) {
+    detail::pointwise(f, g, n, N, c.prime, c);
+  }
+  static void inv_radix3(u64* f, std::size_t M, u64 root, const Ctx& c) {
+    detail::inv_radix3(f, M, root, c.prime, c);
+  }
+  static void take_residues(u64* out, const u64* f, std::size_t n, std::size_t, const Ctx& c) {
+    detail::take_residues(out, f, n, c);
+  }
+  static u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
+    return park_residues_ifma(r, x, cr);
+  }
+  static void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
+    detail::garner_digits(r, last, r1, f, cr);
+  }
+};
+using Driver = VectorDriver<IfmaPath>;
 
 }  // namespace
 
 bool ntt_ifma_available() { return kIfmaAvailable; }
 
-void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work) {
-  convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
-}
-
 TopCarry vector_ntt::ifma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
                                    std::size_t an, const limb_t* b, std::size_t bn,
                                    const u64* prepared, Scratch work) {
-  return convolve(pl, r, rn, a, an, b, bn, prepared, work);
+  return Driver::convolve(pl, r, rn, a, an, b, bn, prepared, work);
 }
 
 void vector_ntt::ifma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
                                        Scratch work) {
-  transform_factor(pl, out, b, bn, work);
+  Driver::transform_factor(pl, out, b, bn, work);
 }
 
 #else  // no IFMA on this target: the scalar transforms stand in
 
 bool ntt_ifma_available() { return false; }
-
-void ntt_ifma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work) {
-  ntt_scalar_mul(r, rn, a, an, b, bn, work);
-}
 
 // Never called: the path is not available on this target.
 vector_ntt::TopCarry vector_ntt::ifma_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,

@@ -1,6 +1,5 @@
 // Multiplication by number-theoretic transforms modulo three primes, in
-// plain 64-bit arithmetic; and, at the end of the file, the choice among
-// this path and the vector ones of ntt_vector.h.
+// plain 64-bit arithmetic: the path of ntt.h that runs on any processor.
 //
 // Each limb is one coefficient. A coefficient of the product is below
 // n * 2^128 < 2^155 for any width this program admits, and the three primes
@@ -23,9 +22,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "number/mod_arith.h"
 #include "number/mul_internal.h"
-#include "number/ntt_common.h"
-#include "number/ntt_vector.h"
+#include "number/ntt.h"
 
 namespace limb::detail {
 
@@ -45,15 +44,6 @@ constexpr limb_t inverse_mod_b(limb_t p) {
   limb_t x = p;  // right to 3 bits for odd p; each step doubles that
   for (int i = 0; i < 5; ++i) x *= 2 - p * x;
   return x;
-}
-
-constexpr limb_t pow_mod(limb_t b, limb_t e, limb_t p) {
-  limb_t r = 1;
-  for (; e; e >>= 1) {
-    if (e & 1) r = static_cast<limb_t>(static_cast<dlimb_t>(r) * b % p);
-    b = static_cast<limb_t>(static_cast<dlimb_t>(b) * b % p);
-  }
-  return r;
 }
 
 constexpr Prime make_prime(limb_t p, limb_t g) {
@@ -90,12 +80,10 @@ inline limb_t sub_mod(limb_t x, limb_t y, limb_t p) {
 }
 
 // Garner's constants, each in Montgomery form for the prime it is used with.
-constexpr limb_t kInvP0ModP1 = mont_form(pow_mod(kP0.p % kP1.p, kP1.p - 2, kP1.p), kP1);
+constexpr limb_t kInvP0ModP1 = mont_form(inv_mod(kP0.p, kP1.p), kP1);
 constexpr limb_t kP0ModP2 = mont_form(kP0.p, kP2);
-constexpr limb_t kInvP0P1ModP2 = mont_form(
-    pow_mod(static_cast<limb_t>(static_cast<dlimb_t>(kP0.p % kP2.p) * (kP1.p % kP2.p) % kP2.p),
-            kP2.p - 2, kP2.p),
-    kP2);
+constexpr limb_t kInvP0P1ModP2 =
+    mont_form(inv_mod(mul_mod(kP0.p % kP2.p, kP1.p % kP2.p, kP2.p), kP2.p), kP2);
 
 // Up to this many points a block is transformed level by level in place;
 // larger blocks are split depth first.
@@ -224,8 +212,10 @@ std::pair<limb_t, limb_t> garner(limb_t* r, std::size_t rn, const limb_t* r0, co
 // r[0..rn) = the cyclic convolution of a and b over N points (rn <= N),
 // each coefficient found mod the three primes and joined with its carries;
 // returns the two limbs carried out of the top. `work` holds the transform
-// and the first two primes' residues: convolve_work_size(N, rn) limbs.
-std::size_t convolve_work_size(std::size_t N, std::size_t rn) { return 2 * N + N / 2 + 2 * rn; }
+// and the first two primes' residues: convolve_three_primes_work_size(N, rn) limbs.
+std::size_t convolve_three_primes_work_size(std::size_t N, std::size_t rn) {
+  return 2 * N + N / 2 + 2 * rn;
+}
 
 std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::size_t N,
                                                 const limb_t* a, std::size_t an, const limb_t* b,
@@ -246,7 +236,7 @@ std::pair<limb_t, limb_t> convolve_three_primes(limb_t* r, std::size_t rn, std::
 }  // namespace
 
 std::size_t ntt_scalar_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  return convolve_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
+  return convolve_three_primes_work_size(transform_length(std::min(an, rn), std::min(bn, rn)), rn);
 }
 
 void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
@@ -257,91 +247,9 @@ void ntt_scalar_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, 
   convolve_three_primes(r, rn, N, a, an, b, bn, work);
 }
 
-bool transform_path_available(TransformPath path) {
-  switch (path) {
-    case TransformPath::ifma:
-      return ntt_ifma_available();
-    case TransformPath::fma:
-      return ntt_fma_available();
-    default:
-      return true;
-  }
+std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N) {
+  return convolve_three_primes_work_size(N, N);
 }
-
-TransformPath best_transform_path() {
-  if (ntt_ifma_available()) return TransformPath::ifma;
-  return ntt_fma_available() ? TransformPath::fma : TransformPath::scalar;
-}
-
-void ntt_mul_path(TransformPath path, limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                  const limb_t* b, std::size_t bn, Scratch work) {
-  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
-    if (path == TransformPath::ifma) {
-      ntt_ifma_mul(r, rn, a, an, b, bn, work);
-    } else {
-      ntt_fma_mul(r, rn, a, an, b, bn, work);
-    }
-  } else {
-    ntt_scalar_mul(r, rn, a, an, b, bn, work);
-  }
-}
-
-std::size_t ntt_mul_path_work_size(TransformPath path, std::size_t rn, std::size_t an,
-                                   std::size_t bn) {
-  if (path != TransformPath::scalar && ntt_vector_fits(rn, an, bn)) {
-    return ntt_vector_mul_work_size(rn, an, bn);
-  }
-  return ntt_scalar_mul_work_size(rn, an, bn);
-}
-
-namespace {
-
-std::size_t threshold_of(TransformPath path) {
-  switch (path) {
-    case TransformPath::ifma:
-      return kNttThresholdIfma;
-    case TransformPath::fma:
-      return kNttThresholdFma;
-    default:
-      return kNttThreshold;
-  }
-}
-
-// The vector path's convolution; `path` is fma or ifma.
-vector_ntt::TopCarry vector_convolve(TransformPath path, const vector_ntt::Plan& pl, limb_t* r,
-                                     std::size_t rn, const limb_t* a, std::size_t an,
-                                     const limb_t* b, std::size_t bn,
-                                     const vector_ntt::u64* prepared, Scratch work) {
-  return path == TransformPath::ifma
-             ? vector_ntt::ifma_convolve(pl, r, rn, a, an, b, bn, prepared, work)
-             : vector_ntt::fma_convolve(pl, r, rn, a, an, b, bn, prepared, work);
-}
-
-}  // namespace
-
-std::size_t ntt_threshold() { return threshold_of(best_transform_path()); }
-
-std::size_t mullo_ntt_threshold() {
-  switch (best_transform_path()) {
-    case TransformPath::ifma:
-      return kMulloNttThresholdIfma;
-    case TransformPath::fma:
-      return kMulloNttThresholdFma;
-    default:
-      return kMulloNttThreshold;
-  }
-}
-
-std::size_t ntt_mul_work_size(std::size_t rn, std::size_t an, std::size_t bn) {
-  return ntt_mul_path_work_size(best_transform_path(), rn, an, bn);
-}
-
-void ntt_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-             std::size_t bn, Scratch work) {
-  ntt_mul_path(best_transform_path(), r, rn, a, an, b, bn, work);
-}
-
-std::size_t ntt_scalar_mul_wrap_work_size(std::size_t N) { return convolve_work_size(N, N); }
 
 void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t an, const limb_t* b,
                          std::size_t bn, Scratch work) {
@@ -353,143 +261,11 @@ void ntt_scalar_mul_wrap(limb_t* r, std::size_t N, const limb_t* a, std::size_t 
   while (carry) carry = add_1(r, r, N, carry);  // at most twice: the sum is below 2 (B^N - 1)
 }
 
-std::size_t ntt_wrap_length_path(TransformPath path, std::size_t min_limbs, std::size_t max_limbs,
-                                 std::size_t an, std::size_t bn) {
-  if (std::min(an, bn) < threshold_of(path)) return 0;
-  std::size_t L = 0;
-  if (path == TransformPath::scalar) {
-    std::size_t full = 2;
-    for (L = 2; L < min_limbs;) L *= 2;
-    while (full < an + bn) full *= 2;
-    if (L >= full || L > (std::size_t{1} << kMaxLog)) L = 0;
-  } else {
-    L = vector_ntt::wrap_length(min_limbs, an, bn);
-    if (L && vector_ntt::wrap_plan(L, L, L).M > (std::size_t{1} << vector_ntt::kMaxLog)) L = 0;
-  }
-  return L <= max_limbs ? L : 0;
-}
-
-void ntt_mul_wrap_path(TransformPath path, limb_t* r, std::size_t L, const limb_t* a,
-                       std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  if (path == TransformPath::scalar) {
-    ntt_scalar_mul_wrap(r, L, a, an, b, bn, work);
-    return;
-  }
-  // B^L = 1: what passed the top comes back in at the bottom.
-  vector_ntt::fold_top(
-      r, L,
-      vector_convolve(path, vector_ntt::wrap_plan(L, an, bn), r, L, a, an, b, bn, nullptr, work));
-}
-
-std::size_t ntt_mul_wrap_path_work_size(TransformPath path, std::size_t L) {
-  return path == TransformPath::scalar
-             ? ntt_scalar_mul_wrap_work_size(L)
-             : vector_ntt::convolve_work_size(vector_ntt::wrap_plan(L, L, L));
-}
-
-std::size_t ntt_wrap_length(std::size_t min_limbs, std::size_t max_limbs, std::size_t an,
-                            std::size_t bn) {
-  return ntt_wrap_length_path(best_transform_path(), min_limbs, max_limbs, an, bn);
-}
-
-void ntt_mul_wrap(limb_t* r, std::size_t L, const limb_t* a, std::size_t an, const limb_t* b,
-                  std::size_t bn, Scratch work) {
-  ntt_mul_wrap_path(best_transform_path(), r, L, a, an, b, bn, work);
-}
-
-std::size_t ntt_mul_wrap_work_size(std::size_t L) {
-  return ntt_mul_wrap_path_work_size(best_transform_path(), L);
-}
-
-// Prepared factors. The transforms of b serve a product whose own plan has
-// the same length and no more coefficients of a or of the result: its
-// terms a_i b_j, i + j < ca + cb - 1 <= N, still do not wrap, and those of
-// b's coefficients past what it keeps land beyond its result.
-
-namespace {
-
-bool keeps_transforms(TransformPath path) {
-  return path != TransformPath::scalar && transform_path_available(path);
-}
-
-void prepare_plan(TransformPath path, PreparedFactor& pf, limb_t* store, const vector_ntt::Plan& pl,
-                  const limb_t* b, std::size_t bn, Scratch work) {
-  pf.points = pl.N;
-  pf.ca = pl.ca;
-  pf.cb = pl.cb;
-  pf.cr = pl.cr;
-  const auto addr = reinterpret_cast<std::uintptr_t>(store);
-  limb_t* out = store + ((64 - addr % 64) % 64) / 8;
-  pf.transforms = out;
-  if (path == TransformPath::ifma) {
-    vector_ntt::ifma_transform_factor(pl, out, b, bn, work);
-  } else {
-    vector_ntt::fma_transform_factor(pl, out, b, bn, work);
-  }
-}
-
-}  // namespace
-
-std::size_t ntt_prepare_size(TransformPath path, std::size_t rn, std::size_t an, std::size_t bn) {
-  return keeps_transforms(path) ? 3 * vector_ntt::make_plan(rn, an, bn).N + 7 : 0;
-}
-
-std::size_t ntt_prepare_work_size(TransformPath path, std::size_t rn, std::size_t an,
-                                  std::size_t bn) {
-  return keeps_transforms(path)
-             ? vector_ntt::transform_factor_work_size(vector_ntt::make_plan(rn, an, bn))
-             : 0;
-}
-
-void ntt_prepare(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t rn,
-                 std::size_t an, const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, false, rn, an, 0, 0, 0, 0, nullptr};
-  if (keeps_transforms(path)) {
-    prepare_plan(path, pf, store, vector_ntt::make_plan(rn, an, bn), b, std::min(bn, rn), work);
-  }
-}
-
-std::size_t ntt_prepare_wrap_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path) ? 3 * vector_ntt::wrap_plan(L, L, bn).N + 7 : 0;
-}
-
-std::size_t ntt_prepare_wrap_work_size(TransformPath path, std::size_t L, std::size_t bn) {
-  return keeps_transforms(path)
-             ? vector_ntt::transform_factor_work_size(vector_ntt::wrap_plan(L, L, bn))
-             : 0;
-}
-
-void ntt_prepare_wrap(TransformPath path, PreparedFactor& pf, limb_t* store, std::size_t L,
-                      const limb_t* b, std::size_t bn, Scratch work) {
-  pf = PreparedFactor{path, b, bn, true, L, L, 0, 0, 0, 0, nullptr};
-  if (keeps_transforms(path)) {
-    prepare_plan(path, pf, store, vector_ntt::wrap_plan(L, L, bn), b, bn, work);
-  }
-}
-
-void ntt_mul_prepared(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an,
-                      const PreparedFactor& pf, Scratch work) {
-  if (pf.transforms && ntt_vector_fits(rn, an, pf.bn)) {
-    vector_ntt::Plan pl = vector_ntt::make_plan(rn, an, pf.bn);
-    if (pl.N == pf.points && pl.ca <= pf.ca && pl.cr <= pf.cr) {
-      pl.cb = pf.cb;
-      vector_convolve(pf.path, pl, r, rn, a, an, pf.b, pf.bn, pf.transforms, work);
-      return;
-    }
-  }
-  ntt_mul_path(pf.path, r, rn, a, an, pf.b, pf.bn, work);
-}
-
-void ntt_mul_wrap_prepared(limb_t* r, std::size_t L, const limb_t* a, std::size_t an,
-                           const PreparedFactor& pf, Scratch work) {
-  if (pf.transforms && L == pf.rn) {
-    vector_ntt::Plan pl = vector_ntt::wrap_plan(L, an, pf.bn);
-    pl.cb = pf.cb;
-    vector_ntt::fold_top(
-        r, L, vector_convolve(pf.path, pl, r, L, a, an, pf.b, pf.bn, pf.transforms, work));
-    return;
-  }
-  ntt_mul_wrap_path(pf.path, r, L, a, an, pf.b, pf.bn, work);
+std::size_t ntt_scalar_wrap_length(std::size_t min_limbs, std::size_t an, std::size_t bn) {
+  std::size_t L = 2, full = 2;
+  while (L < min_limbs) L *= 2;
+  while (full < an + bn) full *= 2;
+  return L >= full || L > (std::size_t{1} << kMaxLog) ? 0 : L;
 }
 
 static_assert(kMaxLog == 27 && (kP0.p - 1) % (1ull << kMaxLog) == 0 &&

@@ -1,12 +1,13 @@
 // The transform product in AVX2 doubles with FMA, for processors that have
 // those but not AVX-512 IFMA.
 //
-// Shape of the work: that of the IFMA path (ntt_vector.cpp), with four
+// Shape of the work: that of the IFMA path (ntt_ifma.cpp), with four
 // lanes to a register instead of eight: seven-byte coefficients, one prime
 // at a time, the passes in the order of TransformShape (ntt_common.h), the
 // last two levels on 16-point chunks transposed 4 x 4. The plan, the
 // coefficients, the primes, the parking of the first prime's residues and
-// the join are ntt_common.h's too.
+// the join are ntt_common.h's too, and the work around the passes
+// VectorDriver's (ntt_vector_driver.h).
 //
 // Arithmetic: residues are integers held in doubles, signed, which the
 // 53-bit mantissa holds exactly below 2^53 = 8 p (p < 2^50). A product by
@@ -50,8 +51,9 @@
 #include <cstring>
 
 #include "number/mul_internal.h"
+#include "number/ntt.h"
 #include "number/ntt_common.h"
-#include "number/ntt_vector.h"
+#include "number/ntt_vector_driver.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -81,7 +83,7 @@ bool detect_fma() {
   return b & (1u << 5);  // AVX2
 }
 
-// Asked once, before main, like the other checks (see ntt_vector.cpp).
+// Asked once, before main, like the other checks (see ntt_ifma.cpp).
 const bool kFmaAvailable = detect_fma();
 
 using vd = __m256d;
@@ -673,40 +675,6 @@ FWCALC_FMA void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
   }
 }
 
-// The passes above in the order of ntt_common.h.
-struct FmaPasses {
-  using Elem = double;
-  using Table = detail::Table;
-  using Ctx = detail::Ctx;
-  static constexpr std::size_t kLanes = 4, kLeaf = detail::kLeaf;
-  static void fwd_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
-                         std::size_t valid) {
-    detail::fwd_radix4(a, m, k, t, c, valid);
-  }
-  static void inv_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
-    detail::inv_radix4(a, m, k, t, c);
-  }
-  static void fwd_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
-    detail::fwd_radix2(a, len, k, t, c);
-  }
-  static void inv_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
-    detail::inv_radix2(a, len, k, t, c);
-  }
-  static void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
-    detail::fwd_tail(a, ch, t, c);
-  }
-  static void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
-    detail::inv_tail(a, ch, t, c);
-  }
-  static void fwd_radix3(double* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
-    detail::fwd_radix3(a, M, valid, root, c);
-  }
-  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
-    return detail::leaf_table(n, k, t, c);
-  }
-};
-using Shape = TransformShape<FmaPasses>;
-
 // out[0..n) = x / N mod p in [0, p) as integers, for x below 2p
 // (n a multiple of 4; out may be x itself).
 FWCALC_FMA void take_residues(u64* out, const double* x, std::size_t n, std::size_t N,
@@ -836,132 +804,105 @@ void to_inverse(Tables& tb, std::size_t M) {
   if (tb.whole) flip_table(tb.whole, tb.whole + M / 2, M / 2);
 }
 
-FWCALC_FMA void transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
-                                 Scratch work) {
-  const std::size_t N = pl.N, M = pl.M;
-  const std::size_t skip = align_scratch(work);
-  auto* store = reinterpret_cast<double*>(work.take(table_words(pl)));
-  work.take(7 - skip);
-  for (int i = 0; i < 3; ++i) {
-    const Ctx c = make_ctx(kPrime[i]);
-    Tables tb;
-    const u64 root = prime_setup(i, pl, store, tb, c);
-    auto* g = reinterpret_cast<double*>(out + i * N);
-    load_coefficients(g, N, b, 8 * bn, pl.cb, c);
-    Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
+// What the passes' order (TransformShape) and the driver (VectorDriver)
+// ask of this path.
+struct Avx2Path {
+  using Elem = double;
+  using Table = detail::Table;
+  using Tables = detail::Tables;
+  using Ctx = detail::Ctx;
+  static constexpr std::size_t kLanes = 4, kLeaf = detail::kLeaf;
+  static void fwd_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c,
+                         std::size_t valid) {
+    detail::fwd_radix4(a, m, k, t, c, valid);
   }
-}
+  static void inv_radix4(double* a, std::size_t m, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix4(a, m, k, t, c);
+  }
+  static void fwd_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::fwd_radix2(a, len, k, t, c);
+  }
+  static void inv_radix2(double* a, std::size_t len, std::size_t k, const Table& t, const Ctx& c) {
+    detail::inv_radix2(a, len, k, t, c);
+  }
+  static void fwd_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::fwd_tail(a, ch, t, c);
+  }
+  static void inv_tail(double* a, std::size_t ch, const Table& t, const Ctx& c) {
+    detail::inv_tail(a, ch, t, c);
+  }
+  static void fwd_radix3(double* a, std::size_t M, std::size_t valid, u64 root, const Ctx& c) {
+    detail::fwd_radix3(a, M, valid, root, c);
+  }
+  static Table leaf_table(std::size_t n, std::size_t& k, const Table& t, const Ctx& c) {
+    return detail::leaf_table(n, k, t, c);
+  }
 
-// f = f times the transform of b's coefficients, made a piece at a time in
-// g (piece_points(pl) words): lean transforms. `spare` words after g are
-// free (the second prime's residues' room, before it holds them): where
-// they hold the first third of the coefficients, the thirds read it there.
-FWCALC_FMA void multiply_by_pieces(double* f, double* g, std::size_t spare, const Plan& pl,
-                                   const limb_t* b, std::size_t bn, u64 root, const Table& t,
-                                   const Ctx& c) {
-  const std::size_t N = pl.N, M = pl.M;
-  const CoefReader cr{reinterpret_cast<const unsigned char*>(b), 8 * bn, pl.cb};
-  if (N == M) {
-    const std::size_t h = N / 2;
-    for (std::size_t which = 0; which < 2; ++which) {
-      first_level_half(g, h, which, cr, c);
-      Shape::forward(g, h, which, t, c);  // block `which` of the second level
-      pointwise(f + which * h, g, h, c);
-    }
-    return;
+  static Ctx make_ctx(u64 p) { return detail::make_ctx(p); }
+  static u64 prime_setup(int i, const Plan& pl, double* store, Tables& tb, const Ctx& c) {
+    return detail::prime_setup(i, pl, store, tb, c);
   }
-  const double* x0s = nullptr;
-  if (spare >= M) {
-    load_coefficients(g + M, M, b, 8 * bn, std::min(pl.cb, M), c);
-    x0s = g + M;
+  static void to_inverse(Tables& tb, const Plan& pl, const Ctx&) { detail::to_inverse(tb, pl.M); }
+  static void load_coefficients(double* f, std::size_t n, const limb_t* a, std::size_t bytes,
+                                std::size_t count, const Ctx& c) {
+    detail::load_coefficients(f, n, a, bytes, count, c);
   }
-  for (int r = 0; r < 3; ++r) {
-    fwd_radix3_block(g, M, r, cr, x0s, root, c);
-    Shape::forward(g, M, 0, t, c);
-    pointwise(f + r * M, g, M, c);
+  static CoefReader coef_reader(const limb_t* a, std::size_t bytes, std::size_t count, const Ctx&) {
+    return {reinterpret_cast<const unsigned char*>(a), bytes, count};
   }
-}
-
-// The cyclic convolution of pl.N points of a's and b's coefficients,
-// joined into r[0..rn) from bit 0; returns the carry out of bit 56 pl.cr.
-// b's transforms come from `prepared` when it is given.
-FWCALC_FMA TopCarry convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                             std::size_t an, const limb_t* b, std::size_t bn, const u64* prepared,
-                             Scratch work) {
-  const std::size_t N = pl.N, M = pl.M, c8 = round8(pl.cr);
-  const bool square = !prepared && a == b && an == bn;
-  an = std::min(an, rn);
-  bn = std::min(bn, rn);
-  const std::size_t skip = align_scratch(work);
-  u64* fu = work.take(N);
-  auto* f = reinterpret_cast<double*>(fu);
-  auto* store = reinterpret_cast<double*>(work.take(table_words(pl)));
-  auto* g = prepared ? nullptr : reinterpret_cast<double*>(work.take(piece_points(pl)));
-  u64* r1 = work.take(c8);  // right after g: see whole_b
-  work.take(7 - skip);      // the rest of the allowance: the size is exact wherever the block lies
-  u64 last = 0;
-  const bool three = N != M;
-  for (int i = 0; i < 3; ++i) {
-    const Ctx c = make_ctx(kPrime[i]);
-    Tables tb;
-    const u64 root = prime_setup(i, pl, store, tb, c);
-    load_coefficients(f, N, a, 8 * an, pl.ca, c);
-    Shape::transform(f, N, M, round8(pl.ca), root, tb.fwd, c);
-    if (square || prepared) {
-      pointwise(f, square ? f : reinterpret_cast<const double*>(prepared + i * N), N, c);
-    } else if (!whole_b(pl, i)) {
-      multiply_by_pieces(f, g, i < 2 ? c8 : 0, pl, b, bn, root, tb.fwd, c);
-    } else {
-      load_coefficients(g, N, b, 8 * bn, pl.cb, c);
-      Shape::transform(g, N, M, round8(pl.cb), root, tb.fwd, c);
-      pointwise(f, g, N, c);
-    }
-    to_inverse(tb, M);
-    Shape::inverse_all(f, N, M, tb.inv, c);
-    if (three) inv_radix3(f, M, root, c);
-    take_residues(i == 1 ? r1 : fu, f, c8, N, c);
-    if (i == 0) last = park_residues(r, fu, 0, pl.cr);
+  static void first_level_half(double* g, std::size_t h, std::size_t which, const CoefReader& cr,
+                               const Ctx& c) {
+    detail::first_level_half(g, h, which, cr, c);
   }
-  garner_digits(r, last, r1, fu, pl.cr);
-  return join(r, rn, last, r1, fu, pl.cr);
-}
+  static void fwd_radix3_block(double* g, std::size_t M, int r, const CoefReader& cr,
+                               const double* x0s, u64 root, const Ctx& c) {
+    detail::fwd_radix3_block(g, M, r, cr, x0s, root, c);
+  }
+  // The division by N waits for take_residues.
+  static void pointwise(double* f, const double* g, std::size_t n, std::size_t, const Ctx& c) {
+    detail::pointwise(f, g, n, c);
+  }
+  static void inv_radix3(double* f, std::size_t M, u64 root, const Ctx& c) {
+    detail::inv_radix3(f, M, root, c);
+  }
+  static void take_residues(u64* out, const double* f, std::size_t n, std::size_t N, const Ctx& c) {
+    detail::take_residues(out, f, n, N, c);
+  }
+  static u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
+    return vector_ntt::park_residues(r, x, 0, cr);
+  }
+  static void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
+    detail::garner_digits(r, last, r1, f, cr);
+  }
+};
+using Driver = VectorDriver<Avx2Path>;
 
 }  // namespace
 
-bool ntt_fma_available() { return kFmaAvailable; }
+bool ntt_avx2_available() { return kFmaAvailable; }
 
-void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work) {
-  convolve(make_plan(rn, an, bn), r, rn, a, an, b, bn, nullptr, work);
+TopCarry vector_ntt::avx2_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
+                                   std::size_t an, const limb_t* b, std::size_t bn,
+                                   const u64* prepared, Scratch work) {
+  return Driver::convolve(pl, r, rn, a, an, b, bn, prepared, work);
 }
 
-TopCarry vector_ntt::fma_convolve(const Plan& pl, limb_t* r, std::size_t rn, const limb_t* a,
-                                  std::size_t an, const limb_t* b, std::size_t bn,
-                                  const u64* prepared, Scratch work) {
-  return convolve(pl, r, rn, a, an, b, bn, prepared, work);
-}
-
-void vector_ntt::fma_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
-                                      Scratch work) {
-  transform_factor(pl, out, b, bn, work);
+void vector_ntt::avx2_transform_factor(const Plan& pl, u64* out, const limb_t* b, std::size_t bn,
+                                       Scratch work) {
+  Driver::transform_factor(pl, out, b, bn, work);
 }
 
 #else  // no AVX2 on this target: the scalar transforms stand in
 
-bool ntt_fma_available() { return false; }
-
-void ntt_fma_mul(limb_t* r, std::size_t rn, const limb_t* a, std::size_t an, const limb_t* b,
-                 std::size_t bn, Scratch work) {
-  ntt_scalar_mul(r, rn, a, an, b, bn, work);
-}
+bool ntt_avx2_available() { return false; }
 
 // Never called: the path is not available on this target.
-vector_ntt::TopCarry vector_ntt::fma_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
-                                              std::size_t, const limb_t*, std::size_t, const u64*,
-                                              Scratch) {
+vector_ntt::TopCarry vector_ntt::avx2_convolve(const Plan&, limb_t*, std::size_t, const limb_t*,
+                                               std::size_t, const limb_t*, std::size_t, const u64*,
+                                               Scratch) {
   std::abort();
 }
-void vector_ntt::fma_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
+void vector_ntt::avx2_transform_factor(const Plan&, u64*, const limb_t*, std::size_t, Scratch) {
   std::abort();
 }
 
