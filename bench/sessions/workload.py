@@ -12,8 +12,12 @@ Deterministic for a given width, kind and size.
 Usage: workload.py WIDTH [full|typical] [BYTES]"""
 
 import math
+import os
 import random
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "throughput"))
+import gen_lines  # noqa: E402
 
 
 def full_line(rng, max_digits):
@@ -36,20 +40,8 @@ def full_line(rng, max_digits):
 
 
 def typical_line(rng):
-    n = rng.randint(3, 8)
-    out, open_parens = [], 0
-    for k in range(n):
-        if k:
-            out.append(rng.choice("+-*/+*"))
-        if rng.random() < 0.15 and k < n - 1:
-            out.append("(")
-            open_parens += 1
-        out.append(str(rng.randrange(10 ** rng.randint(1, 20))))
-        if open_parens and rng.random() < 0.4:
-            out.append(")")
-            open_parens -= 1
-    out.append(")" * open_parens)
-    return "".join(out)
+    # The lines of bench/throughput, made by the same code.
+    return gen_lines.line(rng)
 
 
 def main():

@@ -31,6 +31,15 @@ using limb::TransformPath;
 // where nothing beneath reads it.
 constexpr TransformPath kNoTransform = TransformPath::scalar;
 
+// The low `width` (1 to 8) bytes of v into dst.
+inline void store_one_word(std::uint8_t* dst, limb_t v, std::int32_t width) {
+  if (width == 8) {
+    limb::bytes::store_word(dst, v);
+  } else {
+    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
+  }
+}
+
 // The path for reading at `width` bytes: only widths of kFromDecimalChunks
 // limbs or more read by products, and below them a literal of a few digits
 // should not pay for asking the processor.
@@ -144,11 +153,7 @@ const char* num_from_decimal(const char* cursor, std::uint8_t* dst, std::int32_t
     limb_t chunk = digits::read_chunk(&cursor, kChunkDigits, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
-  if (width == 8) {
-    limb::bytes::store_word(dst, v);
-  } else {
-    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
-  }
+  store_one_word(dst, v, width);
   return cursor;
 }
 
@@ -170,11 +175,7 @@ void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst
     const limb_t chunk = limb::next_chunk(&cursor, digits + len, &k);
     v = v * kPow10[k] + chunk;
   } while (k == kChunkDigits);
-  if (width == 8) {
-    limb::bytes::store_word(dst, v);
-  } else {
-    limb::bytes::store_part(dst, v, static_cast<std::size_t>(width));
-  }
+  store_one_word(dst, v, width);
 }
 
 namespace {
