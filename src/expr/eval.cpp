@@ -290,8 +290,7 @@ sum_more_terms:  // { ("+" | "-") term }
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry, EvalOutput& out,
-                                          limb::TransformPath path) {
+                                          Entry entry, EvalOutput& out, limb::TransformPath path) {
   // Above this width any operation on the numbers may allocate.
   if (width > kNumHeapFreeWidth) out.settle();
   return Evaluator(static_cast<std::size_t>(width), out, path).run(s, &dest, entry);
