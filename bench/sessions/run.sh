@@ -5,8 +5,9 @@
 # 1 and 8. Each program's output is compared byte for byte with the GMP
 # calculator's first; then fwcalc, the GMP calculator, the exact-output
 # floor (the answers written with no work at all) and the I/O floor (a "0" a
-# line) run in turn, and the medians of their CPU times (user and system,
-# as the machine may be shared) and of the ratios are printed.
+# line) run in turn, and the best of their CPU times (user and system, as
+# the machine may be shared) and the ratios of the bests are printed: a run
+# of tens of milliseconds only ever gets slower from outside.
 # --calc=PATH times another fwcalc build in the place of build/fwcalc,
 # --vs=PATH one more beside it (say, the build before a change), in the
 # same turns.
@@ -44,13 +45,13 @@ for c in "${cases[@]}"; do
     cmp -s "$work/out.txt" "$work/expected.txt" || { echo "$c: $prog's output differs"; exit 1; }
   done
   python3 - "$c" "$runs" "$work" "$calc" "$vs" <<'PY'
-import resource, statistics, subprocess, sys
+import resource, subprocess, sys
 case, runs, work, calc, vs = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 progs = {"fwcalc": [calc], "gmp": [work + "/gmp_calc"],
          "exact": [work + "/exact_floor", work + "/expected.txt"], "io": [work + "/io_floor"]}
 if vs:
     progs["vs"] = [vs]
-def run(cmd):  # the child's CPU time
+def run(cmd):  # the child's CPU time, waited for by a blocking wait
     with open(work + "/in.txt", "rb") as f, open(work + "/out.txt", "wb") as out:
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         subprocess.run(cmd, stdin=f, stdout=out, check=True)
@@ -60,9 +61,9 @@ times = {k: [] for k in progs}
 for _ in range(runs):  # in turn, so a drift in the machine's speed hits all alike
     for k, cmd in progs.items():
         times[k].append(run(cmd))
-med = {k: statistics.median(v) for k, v in times.items()}
+med = {k: min(v) for k, v in times.items()}  # the best of the runs
 def ratio(a, b):
-    return statistics.median(x / y for x, y in zip(times[a], times[b]))
+    return med[a] / med[b]
 line = (f"{case:>13}: fwcalc {med['fwcalc'] * 1e3:8.1f} ms  gmp {med['gmp'] * 1e3:8.1f} ms  "
         f"exact floor {med['exact'] * 1e3:6.1f} ms  io floor {med['io'] * 1e3:6.1f} ms  |  "
         f"/gmp {ratio('fwcalc', 'gmp'):.2f}  /exact {ratio('fwcalc', 'exact'):.2f}")
