@@ -99,14 +99,22 @@ TEST(Value, LiteralsMatchNumFromDecimal) {
       if (i % 2) {
         for (auto& c : s) c = static_cast<char>('0' + rng() % 10);
       }
-      s += i % 3 ? "+1" : "";
-      Bytes want(w), got = operand(rng, w, i);
+      // Ended by the NUL, an operator, or a byte that differs from a digit
+      // in one nibble only.
+      const char* const ends[] = {"", "+1", ":", "/", "\xB5", "?", ")"};
+      s += ends[i % 7];
+      Bytes want(w);
       const char* end_want = num_from_decimal(s.c_str(), want.data(), width);
-      Value v{got.data(), bound(rng, got)};
-      const char* end_got = value_literal(s.c_str(), v, w, num_fastest_path());
-      ASSERT_EQ(end_got, end_want);
-      ASSERT_EQ(got, want) << "width " << w << " digits " << len;
-      expect_bounded(got, v, "literal");
+      // The run's end found a byte at a time, and a word at a time up to
+      // just past the NUL: every length leaves a different tail of bytes.
+      for (const char* limit : {static_cast<const char*>(nullptr), s.c_str() + s.size() + 1}) {
+        Bytes got = operand(rng, w, i);
+        Value v{got.data(), bound(rng, got)};
+        const char* end_got = value_literal(s.c_str(), v, w, num_fastest_path(), limit);
+        ASSERT_EQ(end_got, end_want);
+        ASSERT_EQ(got, want) << "width " << w << " digits " << len;
+        expect_bounded(got, v, "literal");
+      }
     }
   }
 }

@@ -162,8 +162,10 @@ enum class Entry { sum, term, factor };
 // costs by the size of the values it meets, not by the width.
 class Evaluator {
  public:
-  Evaluator(std::size_t width, EvalOutput& out, limb::TransformPath path)
-      : width_(width), out_(out), path_(path), scratch_(width, out), levels_(out) {}
+  // `limit`, where given, is just past the line's NUL: the bytes before it
+  // may be read ahead of the cursor (value_literal).
+  Evaluator(std::size_t width, EvalOutput& out, limb::TransformPath path, const char* limit)
+      : width_(width), out_(out), path_(path), limit_(limit), scratch_(width, out), levels_(out) {}
   ~Evaluator() {
     while (levels_.size() > 0) pop_level();
   }
@@ -196,6 +198,7 @@ class Evaluator {
   const std::size_t width_;
   EvalOutput& out_;
   const limb::TransformPath path_;
+  const char* const limit_;
   ScratchNumbers scratch_;
   LevelStack levels_;
 };
@@ -223,7 +226,7 @@ term_rule:  // term := factor { ("*" | "/") factor }
 factor_rule:  // factor := "(" sum ")" | digits
   s = skip_blanks(s);
   if (digits::is_digit(*s)) {
-    s = value_literal(s, *target, width_, path_);
+    s = value_literal(s, *target, width_, path_, limit_);
   } else if (*s == '(') {
     ++s;
     l = &levels_.push(target, scratch_.mark());
@@ -290,16 +293,18 @@ sum_more_terms:  // { ("+" | "-") term }
 // updated. Kept out of line: the quick path's callers should not pay for its
 // frame.
 [[gnu::noinline]] const char* run_general(const char* s, Value& dest, std::int32_t width,
-                                          Entry entry, EvalOutput& out, limb::TransformPath path) {
+                                          Entry entry, EvalOutput& out, limb::TransformPath path,
+                                          const char* limit) {
   // Above this width any operation on the numbers may allocate.
   if (width > kNumHeapFreeWidth) out.settle();
-  return Evaluator(static_cast<std::size_t>(width), out, path).run(s, &dest, entry);
+  return Evaluator(static_cast<std::size_t>(width), out, path, limit).run(s, &dest, entry);
 }
 
 const char* run_general(const char* s, Value& dest, std::int32_t width, Entry entry,
-                        limb::TransformPath path = num_fastest_path()) {
+                        limb::TransformPath path = num_fastest_path(),
+                        const char* limit = nullptr) {
   StreamOutput out;
-  return run_general(s, dest, width, entry, out, path);
+  return run_general(s, dest, width, entry, out, path, limit);
 }
 
 // A caller's destination, of which nothing is known.
@@ -343,7 +348,8 @@ const char* eval_line(const char* line, std::size_t length, bool padded, std::ui
     }
   }
   Value d{dest, *used};
-  const char* after = run_general(line, d, width, Entry::sum, out, num_fastest_path());
+  const char* after =
+      run_general(line, d, width, Entry::sum, out, num_fastest_path(), line + length + 1);
   *used = d.used;
   return after;
 }

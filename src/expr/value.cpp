@@ -27,6 +27,31 @@ std::size_t bytes_for_digits(std::size_t digits) {
   return static_cast<std::size_t>(std::uint64_t{digits} * 41525 / 100000 + 2);
 }
 
+// The end of the run of digits at `cursor`: eight bytes a step while they
+// lie before `limit`, then one at a time. A long literal at a wide width
+// would otherwise cost a compare and a branch for every digit before it is
+// read at all.
+const char* run_end(const char* cursor, const char* limit) {
+  if (limit != nullptr) {
+    while (limit - cursor >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, cursor, 8);  // the first byte is the lowest
+      // A byte is a digit when its high nibble is 3 and its low nibble is
+      // at most 9. Both tests leave their flag in the byte's high nibble
+      // and nothing carries between bytes, so the lowest flag marks the
+      // first non-digit.
+      const std::uint64_t not_three = (bytes & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
+      const std::uint64_t above_nine =
+          ((bytes & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+      const std::uint64_t flags = not_three | above_nine;
+      if (flags != 0) return cursor + __builtin_ctzll(flags) / 8;
+      cursor += 8;
+    }
+  }
+  while (digits::is_digit(*cursor)) ++cursor;
+  return cursor;
+}
+
 }  // namespace
 
 std::size_t value_size(const Value& x) { return limb::significant_bytes(x.bytes, x.used); }
@@ -36,14 +61,16 @@ void value_clear(Value& x) {
   x.used = 0;
 }
 
-const char* value_literal(const char* cursor, Value& x, std::size_t width,
-                          limb::TransformPath path) {
+const char* value_literal(const char* cursor, Value& x, std::size_t width, limb::TransformPath path,
+                          const char* limit) {
   if (width <= kWholeLiteralWidth) {
-    x.used = width;
-    return num_from_decimal(cursor, x.bytes, as_width(width), path);
+    const char* const end = num_from_decimal(cursor, x.bytes, as_width(width), path);
+    // The digits bound the value: the operations that meet it then look at
+    // no more of it than that.
+    x.used = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
+    return end;
   }
-  const char* end = cursor;
-  while (digits::is_digit(*end)) ++end;
+  const char* const end = run_end(cursor, limit);
   const std::size_t m = std::min(width, bytes_for_digits(static_cast<std::size_t>(end - cursor)));
   if (x.used > m) std::memset(x.bytes + m, 0, x.used - m);
   // The run's end is known now: the reader need not test its bytes again.

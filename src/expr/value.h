@@ -24,9 +24,12 @@ void value_clear(Value& x);
 
 // x <- the run of digits at `cursor` modulo 256^width, as num_from_decimal;
 // returns the cursor after the digits. Here and below, `path` is the
-// transform path the number routines take (num.h).
-const char* value_literal(const char* cursor, Value& x, std::size_t width,
-                          limb::TransformPath path);
+// transform path the number routines take (num.h). Bytes before `limit`
+// may be read, a word at a time, in finding the run's end; `limit` lies
+// past the run's end (just past the line's NUL, say); without it the run
+// is read a byte at a time up to its first non-digit.
+const char* value_literal(const char* cursor, Value& x, std::size_t width, limb::TransformPath path,
+                          const char* limit = nullptr);
 
 // d <- d + t, d <- d - t, modulo 256^width; t is left unchanged.
 void value_add(Value& d, const Value& t, std::size_t width);
