@@ -166,7 +166,7 @@ TEST(Eval, LinesGiveTheirValuesAndMessages) {
        "1"},
       {9, "0-1", 0, "4722366482869645213695"},
       // The quick path's limits: literals of 16 and 32 digits, nesting on
-      // both sides of its depth, wrapping at the widths of one to four words.
+      // both sides of its depth, wrapping at the widths of one to eight words.
       // 10^16 - 1 and 10^32 - 1 modulo 2^8 and 2^64.
       {1, nines16, 0, "255"},
       {8, nines16, 0, "9999999999999999"},
@@ -251,8 +251,8 @@ TEST(Eval, DeepNestingNeedsNoMachineStack) {
 // on both sides of every step of the block reader (16 and 32 digits) and of
 // a word and two, blanks anywhere, leading signs, nesting.
 std::string random_literal(std::mt19937_64& rng) {
-  static const int kLengths[] = {1,  2,  7,  8,  9,  14, 15, 16, 17, 18, 19,
-                                 20, 21, 30, 31, 32, 33, 34, 63, 64, 65, 100};
+  static const int kLengths[] = {1,  2,  7,  8,  9,  14, 15, 16, 17,  18,  19,  20,  21,
+                                 30, 31, 32, 33, 34, 63, 64, 65, 100, 154, 155, 156, 200};
   const int n = kLengths[rng() % std::size(kLengths)];
   std::string s;
   const int kind = static_cast<int>(rng() % 4);  // runs of nines, of zeros, or mixed
@@ -361,7 +361,8 @@ TEST(EvalLine, SettlesItsOutputBeforeTakingHeapMemory) {
 
 // The widths on both sides of each word boundary the quick path has, and
 // of its widest.
-constexpr std::int32_t kQuickEdgeWidths[] = {1, 7, 8, 9, 16, 17, 31, 32, 33};
+constexpr std::int32_t kQuickEdgeWidths[] = {1,  7,  8,  9,  16, 17, 31, 32,
+                                             33, 40, 41, 57, 63, 64, 65};
 
 TEST(QuickPath, DepthLimit) {
   // One parenthesis more than kQuickMaxDepth open at once is declined;

@@ -41,7 +41,7 @@ const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t wid
 // quick path (quick_path.h) reads it a block at a time where it lies; this
 // pays at widths up to kPaddedLineMaxWidth, the widest the quick path takes.
 inline constexpr std::size_t kLinePadding = 16;
-inline constexpr std::int32_t kPaddedLineMaxWidth = 32;
+inline constexpr std::int32_t kPaddedLineMaxWidth = 64;
 
 // The capacity of the driver's line buffer at `width`: a line reaches the
 // evaluator with at most line_capacity(width) - 1 bytes before its NUL.

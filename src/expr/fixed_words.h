@@ -61,18 +61,25 @@ struct FixedWords {
   // The low N words of the product. A row per word of the shorter factor
   // (a literal is mostly one or two words), each stopping at the top word.
   friend FixedWords operator*(const FixedWords& a, const FixedWords& b) {
-    const bool b_shorter = b.used() <= a.used();
+    const std::size_t an = a.used(), bn = b.used();
+    const bool b_shorter = bn <= an;
     const FixedWords& rows = b_shorter ? b : a;
     const FixedWords& other = b_shorter ? a : b;
+    const std::size_t other_n = b_shorter ? an : bn;
     FixedWords r;
-    for (std::size_t i = 0, n = rows.used(); i < n; ++i) {
+    // Each row covers the other factor's words in use and leaves its carry
+    // in the word above them, which no row has reached yet. Up to four
+    // words, rows to the top word unroll whole and cost less.
+    for (std::size_t i = 0, n = b_shorter ? bn : an; i < n; ++i) {
       std::uint64_t carry = 0;
-      for (std::size_t j = 0; i + j < N; ++j) {
+      const std::size_t end = N <= 4 || i + other_n >= N ? N : i + other_n;
+      for (std::size_t j = i; j < end; ++j) {
         const unsigned __int128 p =
-            static_cast<unsigned __int128>(rows.w[i]) * other.w[j] + r.w[i + j] + carry;
-        r.w[i + j] = static_cast<std::uint64_t>(p);
+            static_cast<unsigned __int128>(rows.w[i]) * other.w[j - i] + r.w[j] + carry;
+        r.w[j] = static_cast<std::uint64_t>(p);
         carry = static_cast<std::uint64_t>(p >> 64);
       }
+      if (end < N) r.w[end] = carry;
     }
     return r;
   }
@@ -88,12 +95,29 @@ struct FixedWords {
     return r;
   }
 
-  // Division is rare in the quick path; the library routine does it. The
-  // divisor must not be zero.
+  // *this = *this * m + c, where every word from `words` up is zero (words
+  // >= 1); returns how many words may now be non-zero. Only those words are
+  // multiplied: a literal read a piece at a time grows from one word.
+  std::size_t mul_small_add(std::size_t words, std::uint64_t m, std::uint64_t c) {
+    for (std::size_t i = 0; i < words; ++i) {
+      const unsigned __int128 p = static_cast<unsigned __int128>(w[i]) * m + c;
+      w[i] = static_cast<std::uint64_t>(p);
+      c = static_cast<std::uint64_t>(p >> 64);
+    }
+    if (words == N) return N;
+    w[words] = c;
+    return words + 1;
+  }
+
+  // Division is rare in the quick path; the library routine does it, at the
+  // dividend's own size: the words above it are zero in the quotient too.
+  // The divisor must not be zero.
   friend FixedWords operator/(const FixedWords& a, const FixedWords& b) {
+    const std::size_t n = a.used();
     FixedWords q = a, rem;
+    if (b.used() > n) return FixedWords{};
     num_divmod(reinterpret_cast<std::uint8_t*>(q.w), reinterpret_cast<const std::uint8_t*>(b.w),
-               reinterpret_cast<std::uint8_t*>(rem.w), static_cast<std::int32_t>(8 * N));
+               reinterpret_cast<std::uint8_t*>(rem.w), static_cast<std::int32_t>(8 * n));
     return q;
   }
 

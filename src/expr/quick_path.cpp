@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "expr/fixed_words.h"
 #include "number/digits.h"
@@ -66,10 +67,18 @@ inline std::size_t leading_digits(const char* p) {
 template <class Word>
 [[gnu::noinline]] const char* read_long_literal(const char* p, Word* value) {
   Word v = 0;
+  std::size_t words = 1;  // of v that may be non-zero (for a Word of several)
   for (;;) {
     const std::size_t n = leading_digits(p);
     p += n;
-    v = v * digits::kPow10[n] + digits_value(last_digits(p, n));
+    const std::uint64_t digits = digits_value(last_digits(p, n));
+    if constexpr (std::is_class_v<Word>) {
+      // A step multiplies by less than one word, so the value grows by a
+      // word at most: the words above it need no multiplying.
+      words = v.mul_small_add(words, digits::kPow10[n], digits);
+    } else {
+      v = v * digits::kPow10[n] + digits;
+    }
     if (n < 16) break;
   }
   *value = v;
@@ -227,6 +236,14 @@ const char* quick_sum(const char* line, std::size_t length, bool padded, std::in
       return quick_sum_in<FixedWords<3>>(line, length, padded, width, dest);
     case 4:
       return quick_sum_in<FixedWords<4>>(line, length, padded, width, dest);
+    case 5:
+      return quick_sum_in<FixedWords<5>>(line, length, padded, width, dest);
+    case 6:
+      return quick_sum_in<FixedWords<6>>(line, length, padded, width, dest);
+    case 7:
+      return quick_sum_in<FixedWords<7>>(line, length, padded, width, dest);
+    case 8:
+      return quick_sum_in<FixedWords<8>>(line, length, padded, width, dest);
     default:
       return nullptr;
   }

@@ -279,8 +279,10 @@ class LostOutput(unittest.TestCase):
         def feed():
             try:
                 p.stdin.write(b"%d\n" % width)
+                # A plain line, and one nested too deep for the quick path.
+                lines = b"123456789*987654321\n" + b"(" * 33 + b"1" + b")" * 33 + b"\n"
                 while True:
-                    p.stdin.write(b"123456789*987654321\n" * 1000)
+                    p.stdin.write(lines * 500)
             except (BrokenPipeError, ValueError, OSError):
                 pass
 
@@ -297,9 +299,9 @@ class LostOutput(unittest.TestCase):
         return rc, err
 
     def test_endless_input_ends(self):
-        # Each way results reach the stream: batched by the quick path (up to
-        # 32 bytes), batched after the general evaluator (33 to 64), printed
-        # line by line (65 up). The loss must end the session within the
+        # Each way results reach the stream: batched, from the quick path or
+        # from the general evaluator (up to 64 bytes), printed line by line
+        # (65 up). The loss must end the session within the
         # first few lines, not when the input ends: a session that misses it
         # runs until it is killed, one that notices ends in milliseconds, so
         # the bound only has to outlast a sanitized start on a busy machine.
