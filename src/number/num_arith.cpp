@@ -88,44 +88,31 @@ inline void store_fixed(std::uint8_t* p, const limb_t* x, std::size_t top) {
   }
 }
 
-// The low N limbs of x * y, N fixed: loops the compiler unrolls whole, for
-// widths where a call into the general dispatch would cost more than the
-// products themselves.
+// The low N limbs of x * y, N fixed, by columns: loops the compiler unrolls
+// whole, for widths where a call into the general dispatch would cost more
+// than the products themselves. Each column's products go into one
+// accumulator of two limbs plus a count of its overflows, which carries
+// into the next column, and the top column needs only its low limb, so its
+// products are single-word multiplications. Rows would run a carry chain
+// through every product and store and reload the result's limbs: at 7 and
+// 8 limbs that cost a third more.
 template <std::size_t N>
 void mullo_fixed(limb_t* p, const limb_t* x, const limb_t* y) {
-  limb_t r[N] = {};
-  for (std::size_t i = 0; i < N; ++i) {
-    limb_t carry = 0;
-    for (std::size_t j = 0; i + j < N; ++j) {
-      limb::dlimb_t t = static_cast<limb::dlimb_t>(x[i]) * y[j] + r[i + j] + carry;
-      r[i + j] = static_cast<limb_t>(t);
-      carry = static_cast<limb_t>(t >> 64);
-    }
-  }
-  for (std::size_t i = 0; i < N; ++i) p[i] = r[i];
-}
-
-// Four limbs, by columns: each column's products go into one accumulator of
-// two limbs plus a count of its overflows, and the top column needs only
-// its low limb, so its products are single-word multiplications.
-template <>
-void mullo_fixed<4>(limb_t* p, const limb_t* x, const limb_t* y) {
   using limb::dlimb_t;
-  auto mul = [](limb_t u, limb_t v) { return static_cast<dlimb_t>(u) * v; };
-  dlimb_t acc = mul(x[0], y[0]);
-  p[0] = static_cast<limb_t>(acc);
-  acc >>= 64;
-  limb_t over = 0;
-  for (dlimb_t m : {mul(x[0], y[1]), mul(x[1], y[0])}) {
-    acc += m;
-    over += acc < m;
+  dlimb_t acc = 0;
+  for (std::size_t k = 0; k + 1 < N; ++k) {
+    limb_t over = 0;
+    for (std::size_t i = 0; i <= k; ++i) {
+      const dlimb_t m = static_cast<dlimb_t>(x[i]) * y[k - i];
+      acc += m;
+      over += acc < m;
+    }
+    p[k] = static_cast<limb_t>(acc);
+    acc = (acc >> 64) | (static_cast<dlimb_t>(over) << 64);
   }
-  p[1] = static_cast<limb_t>(acc);
-  acc = (acc >> 64) | (static_cast<dlimb_t>(over) << 64);
-  // Wrapping past 2^128 loses only what would reach the fifth limb.
-  for (dlimb_t m : {mul(x[0], y[2]), mul(x[1], y[1]), mul(x[2], y[0])}) acc += m;
-  p[2] = static_cast<limb_t>(acc);
-  p[3] = static_cast<limb_t>(acc >> 64) + x[0] * y[3] + x[1] * y[2] + x[2] * y[1] + x[3] * y[0];
+  limb_t top = static_cast<limb_t>(acc);
+  for (std::size_t i = 0; i < N; ++i) top += x[i] * y[N - 1 - i];
+  p[N - 1] = top;
 }
 
 // num_mul for widths of N = 2..8 limbs, the top one of `top` bytes.
