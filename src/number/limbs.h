@@ -118,16 +118,19 @@ inline limb_t div_2by1_direct(limb_t u1, limb_t u0, limb_t d, limb_t* r) {
 
 // Divides the two-limb value (u1, u0), u1 < d, by the normalised d with its
 // reciprocal v; returns the quotient and stores the remainder in *r.
+// The first correction goes either way about as often as not, so it is
+// made with a mask: as a branch it would be mispredicted half the time,
+// at the cost of a dozen divisions' worth of multiplies. The second is
+// rare and stays a branch.
 inline limb_t div_2by1(limb_t u1, limb_t u0, limb_t d, limb_t v, limb_t* r) {
-  dlimb_t q = static_cast<dlimb_t>(v) * u1 + ((static_cast<dlimb_t>(u1) << 64) | u0);
-  limb_t q1 = static_cast<limb_t>(q >> 64) + 1;
-  limb_t q0 = static_cast<limb_t>(q);
+  const dlimb_t p = static_cast<dlimb_t>(v) * u1;
+  const limb_t q0 = static_cast<limb_t>(p) + u0;
+  limb_t q1 = static_cast<limb_t>(p >> 64) + u1 + (q0 < u0) + 1;
   limb_t rr = u0 - q1 * d;
-  if (rr > q0) {
-    --q1;
-    rr += d;
-  }
-  if (rr >= d) {
+  const limb_t mask = limb_t{0} - (rr > q0);
+  q1 += mask;
+  rr += mask & d;
+  if (__builtin_expect(rr >= d, 0)) {
     ++q1;
     rr -= d;
   }
