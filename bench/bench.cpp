@@ -24,6 +24,8 @@
 //                      copies the value each time inside the timing. This is
 //                      num_print_decimal without the final write.
 // The digit runs are as long as the width holds: floor(8 width log10 2).
+// Divisions and conversions cycle through up to 16 different operands,
+// the same for both sides (operand_count).
 //
 // Times are CPU times (the machine may be shared). With
 // --benchmark_repetitions the table shows each cell's median. A first
@@ -35,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +74,15 @@ Bytes random_bytes(std::size_t width, std::uint64_t seed) {
   x[width - 1] |= 0x80;
   x[0] |= 1;  // odd: repeated products keep their full size
   return x;
+}
+
+// How many different operands a routine whose branches depend on the data
+// (a division, a conversion) cycles through: one operand timed over and
+// over lets the branch predictor learn its every branch, which real input
+// never allows, and so rewards branches over branch-free code. As many as
+// fit in 64 KB, from 1 to 16.
+std::size_t operand_count(std::int32_t width) {
+  return std::clamp<std::size_t>((std::size_t{1} << 16) / static_cast<std::size_t>(width), 1, 16);
 }
 
 // `width` bytes padded to whole limbs for GMP.
@@ -122,27 +134,44 @@ void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
       benchmark::ClobberMemory();
     }
   } else if (routine == "num_divmod") {
-    Bytes d = random_bytes((n + 1) / 2, 3);
-    d.resize(n, 0);
-    const Bytes dividend = a;
-    a.resize(8 * limbs(w));  // room for the whole words restore() moves
-    for (auto _ : st) {
-      restore(a.data(), dividend.data(), n);
-      num_divmod(a.data(), d.data(), c.data(), w);
-      benchmark::ClobberMemory();
+    std::vector<Bytes> dividends, divisors;
+    for (std::size_t k = 0; k < operand_count(w); ++k) {
+      dividends.push_back(random_bytes(n, 1 + 100 * k));
+      divisors.push_back(random_bytes((n + 1) / 2, 3 + 100 * k));
+      divisors.back().resize(n, 0);
     }
-  } else if (routine == "num_from_decimal") {
-    const std::string digits = digit_run(w, 4);
-    for (auto _ : st) benchmark::DoNotOptimize(num_from_decimal(digits.c_str(), a.data(), w));
-  } else if (routine == "num_from_decimal_run") {
-    const std::string digits = digit_run(w, 4);
+    a.resize(8 * limbs(w));  // room for the whole words restore() moves
+    std::size_t k = 0;
     for (auto _ : st) {
-      num_from_decimal_run(digits.data(), digits.size(), a.data(), w);
+      restore(a.data(), dividends[k].data(), n);
+      num_divmod(a.data(), divisors[k].data(), c.data(), w);
       benchmark::ClobberMemory();
+      k = k + 1 == dividends.size() ? 0 : k + 1;
+    }
+  } else if (routine == "num_from_decimal" || routine == "num_from_decimal_run") {
+    std::vector<std::string> runs;
+    for (std::size_t k = 0; k < operand_count(w); ++k) runs.push_back(digit_run(w, 4 + 100 * k));
+    const bool known_length = routine == "num_from_decimal_run";
+    std::size_t k = 0;
+    for (auto _ : st) {
+      if (known_length) {
+        num_from_decimal_run(runs[k].data(), runs[k].size(), a.data(), w);
+      } else {
+        benchmark::DoNotOptimize(num_from_decimal(runs[k].c_str(), a.data(), w));
+      }
+      benchmark::ClobberMemory();
+      k = k + 1 == runs.size() ? 0 : k + 1;
     }
   } else if (routine == "num_to_decimal") {
+    std::vector<Bytes> values;
+    for (std::size_t k = 0; k < operand_count(w); ++k)
+      values.push_back(random_bytes(n, 1 + 100 * k));
     std::string out(num_decimal_capacity(w), '\0');
-    for (auto _ : st) benchmark::DoNotOptimize(num_to_decimal(a.data(), w, out.data()));
+    std::size_t k = 0;
+    for (auto _ : st) {
+      benchmark::DoNotOptimize(num_to_decimal(values[k].data(), w, out.data()));
+      k = k + 1 == values.size() ? 0 : k + 1;
+    }
   }
 }
 
@@ -161,27 +190,46 @@ void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
       benchmark::ClobberMemory();
     }
   } else if (routine == "num_divmod") {
-    auto d = to_limbs(random_bytes((n + 1) / 2, 3));
-    const mp_size_t dn = static_cast<mp_size_t>(d.size());
+    // The same operands as ours, in the same turn.
+    std::vector<std::vector<mp_limb_t>> dividends, divisors;
+    for (std::size_t k = 0; k < operand_count(w); ++k) {
+      dividends.push_back(to_limbs(random_bytes(n, 1 + 100 * k)));
+      divisors.push_back(to_limbs(random_bytes((n + 1) / 2, 3 + 100 * k)));
+    }
+    const mp_size_t dn = static_cast<mp_size_t>(divisors[0].size());
     std::vector<mp_limb_t> q(static_cast<std::size_t>(ln - dn + 1));
+    std::size_t k = 0;
     for (auto _ : st) {
-      mpn_tdiv_qr(q.data(), r.data(), 0, a.data(), ln, d.data(), dn);
+      mpn_tdiv_qr(q.data(), r.data(), 0, dividends[k].data(), ln, divisors[k].data(), dn);
       benchmark::ClobberMemory();
+      k = k + 1 == dividends.size() ? 0 : k + 1;
     }
   } else if (routine == "num_from_decimal" || routine == "num_from_decimal_run") {
-    std::string digits = digit_run(w, 4);
-    for (auto& c : digits) c = static_cast<char>(c - '0');
+    std::vector<std::string> runs;
+    for (std::size_t k = 0; k < operand_count(w); ++k) {
+      runs.push_back(digit_run(w, 4 + 100 * k));
+      for (auto& c : runs.back()) c = static_cast<char>(c - '0');
+    }
     // mpn_set_str may write one limb beyond what the value needs.
-    std::vector<mp_limb_t> x(digits.size() / 19 + 2);
-    for (auto _ : st)
-      benchmark::DoNotOptimize(mpn_set_str(
-          x.data(), reinterpret_cast<unsigned char*>(digits.data()), digits.size(), 10));
-  } else if (routine == "num_to_decimal") {
-    std::vector<unsigned char> out(num_decimal_capacity(w) + 1);
-    std::vector<mp_limb_t> x(a.size() + 1);
+    std::vector<mp_limb_t> x(runs[0].size() / 19 + 2);
+    std::size_t k = 0;
     for (auto _ : st) {
-      std::memcpy(x.data(), a.data(), a.size() * sizeof(mp_limb_t));
+      benchmark::DoNotOptimize(mpn_set_str(
+          x.data(), reinterpret_cast<unsigned char*>(runs[k].data()), runs[k].size(), 10));
+      k = k + 1 == runs.size() ? 0 : k + 1;
+    }
+  } else if (routine == "num_to_decimal") {
+    std::vector<std::vector<mp_limb_t>> values;
+    for (std::size_t k = 0; k < operand_count(w); ++k) {
+      values.push_back(to_limbs(random_bytes(n, 1 + 100 * k)));
+    }
+    std::vector<unsigned char> out(num_decimal_capacity(w) + 1);
+    std::vector<mp_limb_t> x(values[0].size() + 1);
+    std::size_t k = 0;
+    for (auto _ : st) {
+      std::memcpy(x.data(), values[k].data(), values[k].size() * sizeof(mp_limb_t));
       benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), ln));
+      k = k + 1 == values.size() ? 0 : k + 1;
     }
   }
 }
