@@ -94,6 +94,15 @@ struct Saved {
   bool divide;
 };
 
+// A Saved left uninitialised until a parenthesis opens: a FixedWords starts
+// at zero, and the stack of them, kilobytes at the wider widths, would be
+// cleared for every line though most lines never open one.
+template <class Word>
+union SavedSlot {
+  SavedSlot() {}
+  Saved<Word> level;
+};
+
 // The byte after a factor, by its role.
 enum Op : std::uint8_t { kMul, kDiv, kAdd, kSub, kOther };
 
@@ -114,7 +123,7 @@ constexpr struct OpTable {
 // the grammar (eval.h); a parenthesis pushes the enclosing rules' state.
 template <class Word>
 const char* sum_in_words(const char* s, Word mask, Word* value) {
-  Saved<Word> saved[kQuickMaxDepth];
+  SavedSlot<Word> saved[kQuickMaxDepth];
   int depth = 0;
   // The term starts as 1 to be multiplied by its first factor, and the sum
   // as 0 to have its first term added: no branch on "first".
@@ -147,7 +156,7 @@ factor_rule:  // factor := "(" sum ")" | digits
     }
     factor &= mask;
   } else if (*s == '(' && depth < kQuickMaxDepth) {
-    saved[depth++] = Saved<Word>{sum, term, subtract, divide};
+    saved[depth++].level = Saved<Word>{sum, term, subtract, divide};
     ++s;
     goto sum_rule;
   } else {
@@ -188,10 +197,10 @@ after_factor:  // the rest of term := factor { ("*" | "/") factor }, and of sum
   ++s;
   factor = sum;
   --depth;
-  sum = saved[depth].sum;
-  term = saved[depth].term;
-  subtract = saved[depth].subtract;
-  divide = saved[depth].divide;
+  sum = saved[depth].level.sum;
+  term = saved[depth].level.term;
+  subtract = saved[depth].level.subtract;
+  divide = saved[depth].level.divide;
   goto after_factor;
 }
 
