@@ -136,6 +136,18 @@ TEST(Number, DecimalRoundTripMatchesOracle) {
   }
 }
 
+// Every value of one and two bytes: width 1 formats from a table of its own.
+TEST(Number, EverySmallValuePrints) {
+  for (std::int32_t w : {1, 2}) {
+    for (unsigned v = 0; v < (1u << (8 * w)); ++v) {
+      const Bytes a = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+      std::string text(num_decimal_capacity(w), '?');
+      text.resize(num_to_decimal(a.data(), w, text.data()));
+      ASSERT_EQ(text, std::to_string(v)) << "width " << w;
+    }
+  }
+}
+
 TEST(Number, OverlongLiteralsWrap) {
   std::mt19937_64 rng(5);
   for (std::size_t w : kWidths) {

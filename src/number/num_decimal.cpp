@@ -267,7 +267,27 @@ inline void copy_by_bits(char* to, const char* from, std::size_t bits) {
   }
 }
 
+// The digits of every byte value, the first in the lowest byte of each
+// word: at width 1, where a line's arithmetic is a few instructions, the
+// general formatting of a word was a tenth of a session.
+constexpr struct ByteDigits {
+  std::uint32_t text[256];
+  constexpr ByteDigits() : text() {
+    for (unsigned v = 0; v < 256; ++v) {
+      const unsigned d[3] = {v / 100, v / 10 % 10, v % 10};
+      const unsigned skip = v >= 100 ? 0 : v >= 10 ? 1 : 2;
+      for (unsigned i = skip; i < 3; ++i) text[v] |= ('0' + d[i]) << (8 * (i - skip));
+    }
+  }
+} kByteDigits;
+
 std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  if (width == 1) {
+    // The capacity at this width, 4 bytes, takes the whole word.
+    const unsigned v = number[0];
+    std::memcpy(out, &kByteDigits.text[v], 4);
+    return 1 + (v >= 10) + (v >= 100);
+  }
   limb_t v = 0;
   if (width == 8) {
     // The capacity at this width covers the 24 bytes format_word stores.
