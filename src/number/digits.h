@@ -163,7 +163,7 @@ inline std::uint64_t sixteen_value_scalar(const char* p) {
 // runs, the lane joins' seven multiplications per 16 digits competed with
 // the rows' own for the one scalar multiplier; pairwise multiply-adds in a
 // vector (pairs, fours, then eights) leave one scalar product.
-inline std::uint64_t sixteen_value(const char* p) {
+[[gnu::always_inline]] inline std::uint64_t sixteen_value(const char* p) {
 #if defined(__SSE2__) && defined(__x86_64__)
   const __m128i d =
       _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
@@ -184,7 +184,8 @@ inline std::uint64_t sixteen_value(const char* p) {
 }
 
 // The value of the 19 digits at p, all known to be digits: 3 digits, then
-// a group of 16.
+// a group of 16. Not forced in line: inside read_nineteen's tests that
+// made runs of 17 to 32 bytes up to 1.8 times as slow.
 inline std::uint64_t nineteen_value(const char* p) {
   const std::uint64_t head = static_cast<std::uint64_t>(p[0] - '0') * 100 +
                              static_cast<std::uint64_t>(p[1] - '0') * 10 +

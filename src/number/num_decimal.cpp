@@ -20,6 +20,7 @@ namespace {
 
 using digits::is_digit;
 using digits::kPow10;
+using limb::dlimb_t;
 using limb::kChunkBase;
 using limb::kChunkDigits;
 using limb::kChunkInverse;
@@ -63,6 +64,19 @@ TransformPath path_for_reading(std::int32_t width) {
   const limb_t first = limb::next_chunk(&cursor, known_end, &first_count);
   if (first_count < kChunkDigits) {
     limb::store_low(dst, w, &first, 1);
+    return cursor;
+  }
+  if (w <= 16) {
+    // Two limbs: the value in a double word, a chunk a step, with no call
+    // and no limb count to keep.
+    dlimb_t v = first;
+    int k;
+    do {
+      const limb_t chunk = limb::next_chunk(&cursor, known_end, &k);
+      v = v * digits::kPow10[k] + chunk;
+    } while (k == kChunkDigits);
+    limb::bytes::store_word(dst, static_cast<limb_t>(v));
+    store_one_word(dst + 8, static_cast<limb_t>(v >> 64), width - 8);
     return cursor;
   }
   const std::size_t n = limb::limbs_for(width);
