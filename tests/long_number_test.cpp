@@ -668,8 +668,8 @@ TEST(DecimalRows, ReadingARunOfKnownLengthMatchesOracle) {
   // num_from_decimal's and the oracle's value mod 256^w.
   std::mt19937_64 rng(37);
   const std::size_t joins = 8 * limb::kFromDecimalChunks;
-  const std::size_t widths[] = {1,  2,  7,  8,  9,   11,  15,  16,        17,        24,
-                                63, 64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
+  const std::size_t widths[] = {1,  2,  7,  8,  9,  11, 15,  16,  17,  23,        24,        25,
+                                31, 32, 63, 64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
   for (const std::size_t w : widths) {
     const std::size_t fill = max_power_of_ten(w) + 1;
     std::vector<std::size_t> lengths;
