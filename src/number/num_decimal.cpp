@@ -174,6 +174,14 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
     if (w % 8) limb::bytes::store_part(dst + 8 * full, x[full], w % 8);
     return cursor;
   }
+  if (reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w) {
+    // The rows work in dst itself where it holds their limbs: no copy, and
+    // only the bytes the value did not reach are cleared.
+    cursor =
+        limb::read_decimal_rows(cursor, first, reinterpret_cast<limb_t*>(dst), m, &used, known_end);
+    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
+    return cursor;
+  }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
   cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
