@@ -110,7 +110,8 @@ inline Bytes shaped(const std::uint8_t* data, std::size_t n, std::size_t width, 
 }
 
 // Reads `text` (a run of digits, with a byte after it that must stop the
-// reading) at width w and compares with GMP.
+// reading) at width w, its end found and its length given, and compares
+// with GMP.
 inline void check_reading(const std::string& digits, char stop, std::size_t w, const char* what) {
   const auto width = static_cast<std::int32_t>(w);
   std::unique_ptr<char[]> run(new char[digits.size() + 1]);
@@ -125,6 +126,12 @@ inline void check_reading(const std::string& digits, char stop, std::size_t w, c
     mpz_set_str(z.v, digits.c_str(), 10);
   }
   if (value.bytes() != z.bytes(w)) fail(what, w);
+  // The same run with its length given, in a block of exactly that length.
+  std::unique_ptr<char[]> exact(new char[digits.size()]);
+  std::memcpy(exact.get(), digits.data(), digits.size());
+  Block again = garbage(w);
+  num_from_decimal_run(exact.get(), digits.size(), again.get(), width);
+  if (again.bytes() != z.bytes(w)) fail(what, w);
 }
 
 // Writing, printing and reading back the number a of width w, and reading

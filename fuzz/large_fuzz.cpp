@@ -24,7 +24,9 @@
 //                       to 8 reciprocal_power_limbs(path) + 500 limbs: from
 //                       about half of that the writer divides by powers of
 //                       ten through their reciprocals, in quarter blocks,
-//                       then also in whole and half ones.
+//                       then also in whole and half ones; and reading at
+//                       widths of 9 to 128 bytes, by the short widths'
+//                       readers and the rows.
 //
 // Everything is checked against GMP, buffers are blocks of their exact size
 // (scratch too, filled with garbage), and inputs must stay as they were.
@@ -268,6 +270,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_reading(std::string(t % 64, '0') + decimal(a) + decimal(b),
                       static_cast<char>(u >= '0' && u <= '9' ? u + 10 : u), w,
                       "num_from_decimal of two numbers' digits");
+  // The short widths' readers (two limbs in a double word, three and four
+  // in registers, the rows in the destination or in scratch) on a prefix
+  // of b's digits of any length around their chunks.
+  const auto stop = static_cast<char>(shape_a >= '0' && shape_a <= '9' ? shape_a + 10 : shape_a);
+  fuzz::check_reading(decimal(b).substr(0, 1 + t % 200), stop, 9 + u % 120,
+                      "num_from_decimal at a short width");
 #else
 #error "build with one of the LARGE_FUZZ_ modes"
 #endif

@@ -112,4 +112,34 @@ TEST(Digits, FormatWordWritesEveryLength) {
   }
 }
 
+TEST(Digits, SixteenAndNineteenDigitValues) {
+  // The vector joins against the scalar lanes and a digit-by-digit sum:
+  // every digit at every place, the runs of 9s and 0s where a lane would
+  // overflow or a sign show, and random runs.
+  auto check = [](const std::string& s) {
+    std::uint64_t want = 0;
+    for (char c : s.substr(0, 19)) want = want * 10 + static_cast<std::uint64_t>(c - '0');
+    ASSERT_EQ(digits::nineteen_value(s.c_str()), want) << s;
+    ASSERT_EQ(digits::sixteen_value(s.c_str() + 3), digits::sixteen_value_scalar(s.c_str() + 3))
+        << s;
+  };
+  for (char fill : {'0', '9'}) {
+    for (int at = 0; at < 19; ++at) {
+      for (char d = '0'; d <= '9'; ++d) {
+        std::string s(19, fill);
+        s[static_cast<std::size_t>(at)] = d;
+        check(s);
+      }
+    }
+  }
+  std::mt19937_64 rng(19);
+  for (int round = 0; round < 20000; ++round) {
+    // Uniform digits, or a mix of 0s and 9s only.
+    const bool mixed = rng() % 2 == 0;
+    std::string s(19, '0');
+    for (auto& c : s) c = static_cast<char>(mixed ? (rng() % 2 ? '9' : '0') : '0' + rng() % 10);
+    check(s);
+  }
+}
+
 }  // namespace

@@ -665,11 +665,12 @@ TEST(DecimalRows, ReadingARunOfKnownLengthMatchesOracle) {
   // word and less, of the row kernel's change, and on both sides of the
   // joins' threshold; runs of every length to past the width's digits
   // (they wrap), and of the joins' lengths; the same bytes as
-  // num_from_decimal's and the oracle's value mod 256^w.
+  // num_from_decimal's (into an aligned and an unaligned destination) and
+  // the oracle's value mod 256^w.
   std::mt19937_64 rng(37);
   const std::size_t joins = 8 * limb::kFromDecimalChunks;
-  const std::size_t widths[] = {1,  2,  7,  8,   9,   16,  17,        24,        63,
-                                64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
+  const std::size_t widths[] = {1,  2,  7,  8,  9,  11, 15,  16,  17,  23,        24,        25,
+                                31, 32, 63, 64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
   for (const std::size_t w : widths) {
     const std::size_t fill = max_power_of_ten(w) + 1;
     std::vector<std::size_t> lengths;
@@ -688,10 +689,13 @@ TEST(DecimalRows, ReadingARunOfKnownLengthMatchesOracle) {
         Bytes got(w, 0xC3);
         num_from_decimal_run(run.get(), len, got.data(), static_cast<std::int32_t>(w));
         ASSERT_EQ(got, z.bytes(w)) << "width " << w << ", " << len << " digits, shape " << shape;
-        Bytes again(w, 0x3C);
+        // Into a destination one byte off word alignment, which the rows
+        // cannot work in.
+        Bytes again(w + 1, 0x3C);
         const std::string line = text + "/";
-        num_from_decimal(line.c_str(), again.data(), static_cast<std::int32_t>(w));
-        ASSERT_EQ(got, again) << "width " << w << ", " << len << " digits";
+        num_from_decimal(line.c_str(), again.data() + 1, static_cast<std::int32_t>(w));
+        ASSERT_EQ(got, Bytes(again.begin() + 1, again.end()))
+            << "width " << w << ", " << len << " digits";
       }
     }
   }

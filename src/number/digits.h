@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace digits {
 
 // 10^0 .. 10^19: every power of ten that a word holds.
@@ -148,13 +152,45 @@ inline std::uint64_t digits_value(const char* p, int k) {
   return v;
 }
 
+// The value of the 16 digits at p, all known to be digits, by scalar
+// steps: two words of lane joins. Where vectors are not there, and the
+// model the vector form is tested against.
+inline std::uint64_t sixteen_value_scalar(const char* p) {
+  return parse_eight(p) * 100000000 + parse_eight(p + 8);
+}
+
+// The value of the 16 digits at p, all known to be digits. Reading long
+// runs, the lane joins' seven multiplications per 16 digits competed with
+// the rows' own for the one scalar multiplier; pairwise multiply-adds in a
+// vector (pairs, fours, then eights) leave one scalar product.
+[[gnu::always_inline]] inline std::uint64_t sixteen_value(const char* p) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i d =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i by_10 = _mm_set1_epi32(0x0001000A);     // 16-bit lanes 10, 1
+  const __m128i by_100 = _mm_set1_epi32(0x00010064);    // 100, 1
+  const __m128i by_10000 = _mm_set1_epi32(0x00012710);  // 10000, 1
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
+  __m128i fours = _mm_madd_epi16(pairs, by_100);
+  fours = _mm_packs_epi32(fours, fours);
+  const auto eights =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_madd_epi16(fours, by_10000)));
+  return (eights & 0xFFFFFFFF) * 100000000 + (eights >> 32);
+#else
+  return sixteen_value_scalar(p);
+#endif
+}
+
 // The value of the 19 digits at p, all known to be digits: 3 digits, then
-// two groups of 8.
+// a group of 16. Not forced in line: inside read_nineteen's tests that
+// made runs of 17 to 32 bytes up to 1.8 times as slow.
 inline std::uint64_t nineteen_value(const char* p) {
   const std::uint64_t head = static_cast<std::uint64_t>(p[0] - '0') * 100 +
                              static_cast<std::uint64_t>(p[1] - '0') * 10 +
                              static_cast<std::uint64_t>(p[2] - '0');
-  return (head * 100000000 + parse_eight(p + 3)) * 100000000 + parse_eight(p + 11);
+  return head * 10000000000000000ull + sixteen_value(p + 3);
 }
 
 // As read_chunk(cursor, 19, count), for the chunks of a long run, most of

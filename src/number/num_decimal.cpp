@@ -20,6 +20,7 @@ namespace {
 
 using digits::is_digit;
 using digits::kPow10;
+using limb::dlimb_t;
 using limb::kChunkBase;
 using limb::kChunkDigits;
 using limb::kChunkInverse;
@@ -48,6 +49,39 @@ TransformPath path_for_reading(std::int32_t width) {
                                                             : kNoTransform;
 }
 
+// x[0..L) = (x * scale + add) mod B^L, the limbs in registers.
+template <int L>
+inline void scale_add(limb_t* x, limb_t scale, limb_t add) {
+  for (int i = 0; i < L - 1; ++i) {
+    const dlimb_t t = static_cast<dlimb_t>(x[i]) * scale + add;
+    x[i] = static_cast<limb_t>(t);
+    add = static_cast<limb_t>(t >> 64);
+  }
+  x[L - 1] = x[L - 1] * scale + add;
+}
+
+// The run's value mod B^N for N = 3 or 4 limbs into x[0..N), its first
+// chunk `first` already read, x zero on entry: every limb the value may
+// have reached multiplied on each step, with no count of them to keep and
+// no call, as in the rows; the second and third chunks reach two and three
+// limbs at most.
+template <int N>
+const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char* known_end,
+                                   limb_t* x) {
+  x[0] = first;
+  int k;
+  limb_t chunk = limb::next_chunk(&cursor, known_end, &k);
+  scale_add<2>(x, digits::kPow10[k], chunk);
+  if (k < kChunkDigits) return cursor;
+  chunk = limb::next_chunk(&cursor, known_end, &k);
+  scale_add<3>(x, digits::kPow10[k], chunk);
+  while (k == kChunkDigits) {
+    chunk = limb::next_chunk(&cursor, known_end, &k);
+    scale_add<N>(x, digits::kPow10[k], chunk);
+  }
+  return cursor;
+}
+
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
 // holds needs scratch for its own value only; the rest of dst is zeroed.
@@ -63,6 +97,19 @@ TransformPath path_for_reading(std::int32_t width) {
   const limb_t first = limb::next_chunk(&cursor, known_end, &first_count);
   if (first_count < kChunkDigits) {
     limb::store_low(dst, w, &first, 1);
+    return cursor;
+  }
+  if (w <= 16) {
+    // Two limbs: the value in a double word, a chunk a step, with no call
+    // and no limb count to keep.
+    dlimb_t v = first;
+    int k;
+    do {
+      const limb_t chunk = limb::next_chunk(&cursor, known_end, &k);
+      v = v * digits::kPow10[k] + chunk;
+    } while (k == kChunkDigits);
+    limb::bytes::store_word(dst, static_cast<limb_t>(v));
+    store_one_word(dst + 8, static_cast<limb_t>(v >> 64), width - 8);
     return cursor;
   }
   const std::size_t n = limb::limbs_for(width);
@@ -117,14 +164,22 @@ TransformPath path_for_reading(std::int32_t width) {
   }
   std::size_t used;
   if (w <= 32) {
-    // Up to 32 bytes (m = n <= 4): the limbs on the stack and stored by words, with no
-    // zero fill or copy to call.
-    limb_t x[4];
-    cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
-    for (std::size_t i = used; i < 4; ++i) x[i] = 0;
+    // Up to 32 bytes (m = n <= 4): the limbs stored by words, with no zero
+    // fill or copy to call.
+    limb_t x[4] = {};
+    cursor = w <= 24 ? few_limbs_from_decimal<3>(cursor, first, known_end, x)
+                     : few_limbs_from_decimal<4>(cursor, first, known_end, x);
     const std::size_t full = w / 8;
     for (std::size_t i = 0; i < full; ++i) limb::bytes::store_word(dst + 8 * i, x[i]);
     if (w % 8) limb::bytes::store_part(dst + 8 * full, x[full], w % 8);
+    return cursor;
+  }
+  if (reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w) {
+    // The rows work in dst itself where it holds their limbs: no copy, and
+    // only the bytes the value did not reach are cleared.
+    cursor =
+        limb::read_decimal_rows(cursor, first, reinterpret_cast<limb_t*>(dst), m, &used, known_end);
+    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
     return cursor;
   }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);

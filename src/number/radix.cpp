@@ -410,16 +410,11 @@ void choose_blocks(Powers& pw, std::size_t base, std::size_t xn, std::size_t fro
 std::size_t to_decimal_limit(std::size_t xn) { return (xn + 1) / 2; }
 
 // Value of the 19-digit chunk that ends `i` chunks from the end of p[0..len).
-// A whole chunk is 3 digits and two groups of 8 taken a word at a time; only
-// the first chunk of a run may be shorter.
+// Only the first chunk of a run may be shorter than 19 digits.
 inline limb_t chunk_value(const char* p, std::size_t len, std::size_t i) {
   std::size_t hi = len - kChunkDigits * i;
   if (hi >= static_cast<std::size_t>(kChunkDigits)) {
-    const char* c = p + hi - kChunkDigits;
-    const limb_t head = static_cast<limb_t>(c[0] - '0') * 100 +
-                        static_cast<limb_t>(c[1] - '0') * 10 + static_cast<limb_t>(c[2] - '0');
-    return (head * 100000000 + digits::parse_eight(c + 3)) * 100000000 +
-           digits::parse_eight(c + 11);
+    return digits::nineteen_value(p + hi - kChunkDigits);
   }
   limb_t v = 0;
   for (std::size_t j = 0; j < hi; ++j) v = v * 10 + static_cast<limb_t>(p[j] - '0');

@@ -140,11 +140,14 @@ constexpr std::size_t kReciprocalBaseLimbs = 64;
 constexpr std::size_t kToDecimalLimbs = 30;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
 // by repeated single-limb multiplication (read_decimal_rows). With the row
-// kernel a chunk a pass, that is the quicker up to about 200 chunks.
-// Placed by: bench/conversions/run.sh at 800 to 3000 bytes, reading by
-// rows against reading by halves, on a 2-core AMD EPYC with ADX and IFMA
-// (was 100, 03d7cb1, before the rows used the kernel).
-constexpr std::size_t kFromDecimalChunks = 160;
+// kernel a chunk a pass and the chunks' digits joined in vectors, that is
+// the quicker up to about 300 chunks.
+// Placed by: bench/conversions/run.sh at 1024 to 3072 bytes, reading by
+// rows against reading by halves, on a 2-core AMD EPYC with ADX and IFMA:
+// rows 0.79 to 0.86 of the halves' time at 1280 to 2304 bytes, even at
+// 2560, 1.1 to 1.2 times at 2816 and 3072 (was 160 before the vector
+// joins; 100, 03d7cb1, before the rows used the kernel).
+constexpr std::size_t kFromDecimalChunks = 300;
 // Reading multiplies by 10^19 through the processor's row kernel from this
 // many limbs of value; shorter rows are quicker in C.
 // Placed by: bench/conversions/run.sh at 8 to 1024 bytes against the C row,
