@@ -163,9 +163,10 @@ std::vector<Bytes> decimal_values(std::mt19937_64& rng, std::size_t width) {
   return values;
 }
 
-TEST(Number, FractionChunksMatchOracleOnBothKernels) {
-  // Every limb count the fixed-point writer takes, each value's chunks
-  // against GMP's digits padded to whole chunks.
+TEST(Number, DecimalChunksMatchOracleByFractionsAndDivision) {
+  // Every limb count the short writers take, each value's chunks against
+  // GMP's digits padded to whole chunks: by fractions (with the row
+  // kernels where the processor has them), by division, and as chosen.
   std::mt19937_64 rng(21);
   for (std::size_t n = 1; n <= limb::kToDecimalLimbs; ++n) {
     for (const Bytes& a : decimal_values(rng, 8 * n)) {
@@ -179,9 +180,14 @@ TEST(Number, FractionChunksMatchOracleOnBothKernels) {
       ASSERT_LE(want.size(), 19 * c);
       ASSERT_GT(want.size() + 38, 19 * c) << "more than one zero chunk";
       want.insert(0, 19 * c - want.size(), '0');
-      for (auto chunks : {limb::fraction_chunks, limb::fraction_chunks_portable}) {
+      for (int method = 0; method < 3; ++method) {
+        x = kept;
         std::vector<limb::limb_t> chunk(c + 1, 0xDEAD);
-        ASSERT_EQ(chunks(x.data(), used, chunk.data()), c);
+        const std::size_t got_count =
+            method == 0   ? limb::fraction_chunks(x.data(), used, chunk.data())
+            : method == 1 ? limb::decimal_chunks_by_division(x.data(), used, chunk.data())
+                          : limb::decimal_chunks(x.data(), used, chunk.data());
+        ASSERT_EQ(got_count, c);
         ASSERT_EQ(chunk[c], 0xDEADu) << "wrote past the chunks";
         std::string got;
         for (std::size_t i = 0; i < c; ++i) {
@@ -189,8 +195,10 @@ TEST(Number, FractionChunksMatchOracleOnBothKernels) {
           std::snprintf(text, sizeof text, "%019llu", static_cast<unsigned long long>(chunk[i]));
           got += text;
         }
-        ASSERT_EQ(got, want) << "limbs " << used;
-        ASSERT_EQ(x, kept);
+        ASSERT_EQ(got, want) << "limbs " << used << " method " << method;
+        if (method == 0) {
+          ASSERT_EQ(x, kept) << "fractions leave x as it was";
+        }
       }
     }
   }

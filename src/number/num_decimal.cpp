@@ -217,7 +217,7 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
     return 1;
   }
   limb_t chunks[limb::kFractionMaxChunks];  // most significant first
-  const std::size_t count = limb::fraction_chunks(x, used, chunks);
+  const std::size_t count = limb::decimal_chunks(x, used, chunks);
   const std::size_t lead = chunks[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
   char* const start = out.room(kChunkDigits * count + 24);
   // Past width 8 the capacity covers the scratch bytes of format_word.

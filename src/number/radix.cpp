@@ -251,7 +251,7 @@ void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit, const
   }
 }
 
-// Digits of x[0..xn) (left as it was) into out: exactly `pad` digits if
+// Digits of x[0..xn) (used as scratch) into out: exactly `pad` digits if
 // pad > 0 (x < 10^pad), else without leading zeros, "0" for zero, and
 // then out needs room for 24 bytes past the first of them (format_word's
 // scratch).
@@ -263,7 +263,7 @@ std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_
     return pad;
   }
   limb_t chunk[kFractionMaxChunks];  // most significant first
-  const std::size_t count = fraction_chunks(x, xn, chunk);
+  const std::size_t count = decimal_chunks(x, xn, chunk);
   std::size_t i = chunk[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
   char* p = out;
   if (pad == 0) {

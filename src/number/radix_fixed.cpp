@@ -1,4 +1,5 @@
-// Chunks of 19 digits by fixed-point fractions (radix_fixed.h).
+// Chunks of 19 digits by fixed-point fractions, or by division for short
+// numbers and processors without the row kernels (radix_fixed.h).
 //
 // Let x < D = 10^(19c), B = 2^64 and m = c + 1. The fraction F/B^m stands
 // for x/D: with F D - x B^m = delta, write eps = delta / B^m. While
@@ -147,15 +148,32 @@ std::size_t chunks_by_fraction(const limb_t* x, std::size_t n, limb_t* chunk) {
 
 }  // namespace
 
-std::size_t fraction_chunks_portable(const limb_t* x, std::size_t n, limb_t* chunk) {
-  return chunks_by_fraction<false>(x, n, chunk);
-}
-
 std::size_t fraction_chunks(const limb_t* x, std::size_t n, limb_t* chunk) {
 #ifdef FWCALC_HAVE_ADX_ROWS
   if (detail::adx_available()) return chunks_by_fraction<true>(x, n, chunk);
 #endif
   return chunks_by_fraction<false>(x, n, chunk);
+}
+
+std::size_t decimal_chunks_by_division(limb_t* x, std::size_t n, limb_t* chunk) {
+  const std::size_t c = fraction_chunk_count(x, n);
+  limb_t low[kMaxChunks + kChunksPerPass];  // least significant first
+  std::size_t count = 0;
+  while (n >= kChunksPerPass) {
+    next_low_chunks<kChunksPerPass>(x, &n, low + count);
+    count += kChunksPerPass;
+  }
+  while (n > 0) low[count++] = next_low_chunk(x, &n);
+  // A last pass's chunks above the value are zero, and x < 10^(19c).
+  for (std::size_t i = 0; i < c; ++i) chunk[i] = c - 1 - i < count ? low[c - 1 - i] : 0;
+  return c;
+}
+
+std::size_t decimal_chunks(limb_t* x, std::size_t n, limb_t* chunk) {
+#ifdef FWCALC_HAVE_ADX_ROWS
+  if (n >= kFractionLimbs && detail::adx_available()) return chunks_by_fraction<true>(x, n, chunk);
+#endif
+  return decimal_chunks_by_division(x, n, chunk);
 }
 
 }  // namespace limb

@@ -28,11 +28,15 @@ inline std::size_t fraction_chunk_count(const limb_t* x, std::size_t n) {
 
 // chunk[0..c) = the chunks of 19 digits of x[0..n), x[n-1] != 0 and
 // n <= kToDecimalLimbs, most significant first, c =
-// fraction_chunk_count(x, n) (so chunk[0] may be zero); returns c. x is
-// left as it was. Through the processor's row kernels (mulx and adx)
-// where it has them, else as fraction_chunks_portable, which stays
-// callable for the tests.
+// fraction_chunk_count(x, n) (so chunk[0] may be zero); returns c. x[0..n)
+// is scratch. By fractions from kFractionLimbs limbs where the processor
+// has the row kernels (mulx and adx), else as decimal_chunks_by_division.
+std::size_t decimal_chunks(limb_t* x, std::size_t n, limb_t* chunk);
+// The same by repeated division by 10^19, four chunks a pass
+// (next_low_chunks): for any processor and for the tests.
+std::size_t decimal_chunks_by_division(limb_t* x, std::size_t n, limb_t* chunk);
+// The same by fractions, with the row kernels where the processor has
+// them; x is left as it was.
 std::size_t fraction_chunks(const limb_t* x, std::size_t n, limb_t* chunk);
-std::size_t fraction_chunks_portable(const limb_t* x, std::size_t n, limb_t* chunk);
 
 }  // namespace limb

@@ -134,10 +134,20 @@ constexpr std::size_t kReciprocalBaseLimbs = 64;
 
 // --- Decimal conversion (radix.cpp, num_decimal.cpp) ---
 
-// Numbers of fewer limbs are written by repeated single-limb division.
+// Numbers of fewer limbs are written without splits: by fixed-point
+// fractions or repeated single-limb division (kFractionLimbs says which).
 // Placed by: none recorded (c5b1862, as kDivideConquerLimbs; 03d7cb1 "Tune
 // the conversion thresholds" kept it after measuring).
 constexpr std::size_t kToDecimalLimbs = 30;
+// From this many limbs, where the processor has mulx and adx, those short
+// numbers are written by fixed-point fractions, whose product and rows
+// take the row kernels; below it, and without the kernels (C rows: 1.03 to
+// 1.13 of the division's time at 8 to 29 limbs), by division.
+// Placed by: the chunks of random values by both methods timed side by
+// side in one process, 2 to 29 limbs (fractions 1.06 to 1.12 of the
+// division's time at 6 and 7 limbs, 0.86 to 0.92 at 8 to 10, 0.76 to 0.82
+// from 12), on a 2-core AMD EPYC with ADX.
+constexpr std::size_t kFractionLimbs = 8;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
 // by repeated single-limb multiplication (read_decimal_rows). With the row
 // kernel a chunk a pass, that is the quicker up to about 200 chunks.
