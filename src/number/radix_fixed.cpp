@@ -114,12 +114,12 @@ std::size_t chunks_by_fraction(const limb_t* x, std::size_t n, limb_t* chunk) {
   limb_t t[kMaxChunks + 3];
   t[3] = mul_1(t, r + c - 1, 3, x[0]);
   for (std::size_t i = 1; i < n; ++i) t[i + 3] = add_row<kAdx>(t, r + c - 1 - i, i + 3, x[i]);
-  for (std::size_t k = n + 3; k < c + 3; ++k) t[k] = 0;
+  for (std::size_t k = n + 3; k < c + 2; ++k) t[k] = 0;
   limb_t* g = t + 1;
-  limb_t carry = (c + 1) + c * (r[c + 1] + 1);
-  for (std::size_t k = 0; k < c + 1 && carry != 0; ++k) {
-    g[k] += carry;
-    carry = g[k] < carry;
+  limb_t add = (c + 1) + c * (r[c + 1] + 1);
+  for (std::size_t k = 0; k < c + 1 && add != 0; ++k) {
+    g[k] += add;
+    add = g[k] < add;
   }
   std::size_t j = 0, len = c + 1;
   // Four chunks a pass while there are: each limb is multiplied by 10^19
