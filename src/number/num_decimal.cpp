@@ -294,12 +294,32 @@ std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, 
   return static_cast<std::size_t>(p + 2 * kChunkDigits - out);
 }
 
+// Widths 17 to 32: up to four limbs, copied to the stack as they are,
+// with no scratch block to clear or sink to go through (at these sizes
+// they took half the time), and a capacity that covers the scratch bytes
+// of format_word.
+std::size_t few_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t x[4] = {0, 0, 0, 0};
+  std::memcpy(x, number, static_cast<std::size_t>(width));
+  const std::size_t used = limb::normalized(x, 4);
+  if (used <= 1) return digits::format_word(x[0], out);
+  limb_t chunks[limb::kFractionMaxChunks];  // most significant first
+  const std::size_t count = limb::decimal_chunks(x, used, chunks);
+  const std::size_t lead = chunks[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
+  char* p = out + digits::format_word(chunks[lead], out);
+  for (std::size_t i = lead + 1; i < count; ++i, p += kChunkDigits) {
+    digits::put_nineteen(chunks[i], p);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 }  // namespace
 
 std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out,
                            TransformPath path) {
   if (width <= 8) return small_to_decimal(number, width, out);
   if (width <= 16) return two_limb_to_decimal(number, width, out);
+  if (width <= 32) return few_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
   const std::size_t work = to_decimal_with_work_size(k, path);
