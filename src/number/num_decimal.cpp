@@ -301,15 +301,21 @@ std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, 
 std::size_t few_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
   limb_t x[4] = {0, 0, 0, 0};
   std::memcpy(x, number, static_cast<std::size_t>(width));
-  const std::size_t used = limb::normalized(x, 4);
+  std::size_t used = limb::normalized(x, 4);
   if (used <= 1) return digits::format_word(x[0], out);
-  limb_t chunks[limb::kFractionMaxChunks];  // most significant first
-  const std::size_t count = limb::decimal_chunks(x, used, chunks);
-  const std::size_t lead = chunks[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
-  char* p = out + digits::format_word(chunks[lead], out);
-  for (std::size_t i = lead + 1; i < count; ++i, p += kChunkDigits) {
-    digits::put_nineteen(chunks[i], p);
+  // One pass of four chunks leaves at most a word: B^4 / 10^76 < 12.
+  limb_t chunk[limb::kChunksPerPass];  // least significant first
+  limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunk);
+  int top = limb::kChunksPerPass;  // chunks after the head
+  char* p = out;
+  if (used == 0) {
+    while (chunk[top - 1] == 0) --top;  // the value has more than 19 digits
+    --top;
+    p += digits::format_word(chunk[top], p);
+  } else {
+    p += digits::format_word(x[0], p);
   }
+  for (int i = top; i-- > 0; p += kChunkDigits) digits::put_nineteen(chunk[i], p);
   return static_cast<std::size_t>(p - out);
 }
 
