@@ -1,7 +1,8 @@
 // The word-at-a-time and chunk digit readers against a byte-by-byte
 // reading, for runs of every length cut by every kind of byte, at every
 // distance from the end it may read to; the branch-free word formatting
-// against std::to_string.
+// against std::to_string, and both forms of the 19-digit writer against
+// printf.
 #include "number/digits.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +141,40 @@ TEST(Digits, SixteenAndNineteenDigitValues) {
     std::string s(19, '0');
     for (auto& c : s) c = static_cast<char>(mixed ? (rng() % 2 ? '9' : '0') : '0' + rng() % 10);
     check(s);
+  }
+}
+
+TEST(Digits, NineteenDigitsMatchPrintfOnEveryGroup) {
+  // Every group of four digits in each of the four places of the last 16
+  // digits, each three-digit head, powers of ten and their neighbours, and
+  // random values: the lanes' quotients are exact only if they are for
+  // every group. Both forms write out[0..19) and nothing around it.
+  std::vector<std::uint64_t> values = {0, 1, 9999999999999999999ull};
+  std::uint64_t p = 1;
+  for (int k = 0; k < 19; ++k, p *= 10) {
+    values.push_back(p);
+    values.push_back(p - 1);
+    values.push_back(p + 1);
+  }
+  for (std::uint64_t g = 0; g < 10000; ++g) {
+    std::uint64_t place = 1;
+    for (int i = 0; i < 4; ++i, place *= 10000) values.push_back(g * place + (9999 - g));
+  }
+  for (std::uint64_t head = 0; head < 1000; ++head)
+    values.push_back(head * 10000000000000000ull + head * 12345);
+  std::mt19937_64 rng(13);
+  for (int i = 0; i < 100000; ++i) values.push_back(rng() % 10000000000000000000ull);
+  for (std::uint64_t v : values) {
+    char want[24];
+    std::snprintf(want, sizeof want, "%019llu", static_cast<unsigned long long>(v));
+    for (auto put : {digits::put_nineteen, digits::put_nineteen_portable}) {
+      char out[21];
+      std::memset(out, '#', sizeof out);
+      put(v, out + 1);
+      ASSERT_EQ(std::string(out + 1, 19), want) << v;
+      ASSERT_EQ(out[0], '#') << v;
+      ASSERT_EQ(out[20], '#') << v;
+    }
   }
 }
 

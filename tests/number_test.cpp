@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "gmp_oracle.h"
+#include "number/limbs.h"
 #include "number/num.h"
+#include "number/radix_fixed.h"
 #include "operands.h"
 
 namespace {
@@ -132,6 +134,86 @@ TEST(Number, DecimalRoundTripMatchesOracle) {
       const char* end = num_from_decimal(line.c_str(), back.data(), static_cast<std::int32_t>(w));
       ASSERT_EQ(end, line.c_str() + len);
       ASSERT_EQ(back, a);
+    }
+  }
+}
+
+// Values for the short writers: the operand shapes, then 10^(19j) - 1,
+// 10^(19j) and 10^(19j) + 1 for every j the width holds (the places where
+// a chunk's fraction is closest to 0 or 1), and all ones.
+std::vector<Bytes> decimal_values(std::mt19937_64& rng, std::size_t width) {
+  std::vector<Bytes> values;
+  for (int i = 0; i < 4 * kShapes; ++i) values.push_back(shaped_operand(rng, width, i));
+  Z bound;
+  mpz_ui_pow_ui(bound.v, 2, 8 * width);
+  for (unsigned long j = 1;; ++j) {
+    Z p;
+    mpz_ui_pow_ui(p.v, 10, 19 * j);
+    if (mpz_cmp(p.v, bound.v) >= 0) break;
+    for (long d : {-1, 0, 1}) {
+      Z z;
+      if (d < 0)
+        mpz_sub_ui(z.v, p.v, 1);
+      else
+        mpz_add_ui(z.v, p.v, static_cast<unsigned long>(d));
+      values.push_back(z.bytes(width));
+    }
+  }
+  values.push_back(Bytes(width, 0xFF));
+  return values;
+}
+
+TEST(Number, DecimalChunksMatchOracleByFractionsAndDivision) {
+  // Every limb count the short writers take, each value's chunks against
+  // GMP's digits padded to whole chunks: by fractions (with the row
+  // kernels where the processor has them), by division, and as chosen.
+  std::mt19937_64 rng(21);
+  for (std::size_t n = 1; n <= limb::kToDecimalLimbs; ++n) {
+    for (const Bytes& a : decimal_values(rng, 8 * n)) {
+      std::vector<limb::limb_t> x(n);
+      limb::load_low(x.data(), n, a.data(), a.size());
+      const std::size_t used = limb::normalized(x.data(), n);
+      if (used == 0) continue;
+      const std::vector<limb::limb_t> kept = x;
+      const std::size_t c = limb::fraction_chunk_count(x.data(), used);
+      std::string want = Z(a).str();
+      ASSERT_LE(want.size(), 19 * c);
+      ASSERT_GT(want.size() + 38, 19 * c) << "more than one zero chunk";
+      want.insert(0, 19 * c - want.size(), '0');
+      for (int method = 0; method < 3; ++method) {
+        x = kept;
+        std::vector<limb::limb_t> chunk(c + 1, 0xDEAD);
+        const std::size_t got_count =
+            method == 0   ? limb::fraction_chunks(x.data(), used, chunk.data())
+            : method == 1 ? limb::decimal_chunks_by_division(x.data(), used, chunk.data())
+                          : limb::decimal_chunks(x.data(), used, chunk.data());
+        ASSERT_EQ(got_count, c);
+        ASSERT_EQ(chunk[c], 0xDEADu) << "wrote past the chunks";
+        std::string got;
+        for (std::size_t i = 0; i < c; ++i) {
+          char text[24];
+          std::snprintf(text, sizeof text, "%019llu", static_cast<unsigned long long>(chunk[i]));
+          got += text;
+        }
+        ASSERT_EQ(got, want) << "limbs " << used << " method " << method;
+        if (method == 0) {
+          ASSERT_EQ(x, kept) << "fractions leave x as it was";
+        }
+      }
+    }
+  }
+}
+
+TEST(Number, ShortWritingMatchesOracleAtEveryWidth) {
+  // Every byte width of the short writers and a little past the splits'
+  // threshold, with the powers of ten around each chunk.
+  std::mt19937_64 rng(22);
+  for (std::size_t w = 1; w <= 8 * (limb::kToDecimalLimbs + 2) + 1; ++w) {
+    const auto width = static_cast<std::int32_t>(w);
+    for (const Bytes& a : decimal_values(rng, w)) {
+      std::string text(num_decimal_capacity(width), '?');
+      text.resize(num_to_decimal(a.data(), width, text.data()));
+      ASSERT_EQ(text, Z(a).str()) << "width " << w;
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -259,8 +259,9 @@ inline int digit_count(std::uint64_t v) {
 }
 
 // Writes the 19 digits of v < 10^19, leading zeros kept, at out[0..19) and
-// nowhere else: 3 digits, then two groups of 8.
-inline void put_nineteen(std::uint64_t v, char* out) {
+// nowhere else: 3 digits, then two groups of 8. Any processor's way; the
+// one below it is put_nineteen where the target has SSE2.
+inline void put_nineteen_portable(std::uint64_t v, char* out) {
   constexpr std::uint64_t k8 = 100000000ull;
   const std::uint64_t q8 = v / k8;
   const std::uint64_t top = eight_digits(q8 / k8) >> 40;  // its last 3 digits
@@ -270,6 +271,59 @@ inline void put_nineteen(std::uint64_t v, char* out) {
   std::memcpy(out + 3, &middle, 8);
   std::memcpy(out + 11, &low, 8);
 }
+
+#if defined(__SSE2__)
+// The sixteen digits of a < 10^8 and then b < 10^8 (leading zeros kept) as
+// ASCII bytes. Each group of four digits is spread over four 16-bit lanes,
+// two groups a register, and every lane takes its own quotient by 10^3,
+// 10^2, 10 or 1 at once: a multiplication by 4 2^s / 10^k rounded up,
+// keeping the high half, then one by 2^(16-t) that shifts right by the t
+// bits left of s. The quotients are the digit prefixes (a, ab, abc, abcd),
+// and each prefix less ten times the one before it is a digit. Exact for
+// every group below 10^4 (tests/digits_test.cpp tries them all).
+inline __m128i sixteen_digits(std::uint64_t a, std::uint64_t b) {
+  const __m128i v = _mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a));
+  // x / 10^4 for x < 10^8: x ceil(2^45 / 10^4) >> 45.
+  const __m128i q =
+      _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i r = _mm_sub_epi32(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
+  // 32-bit lanes: the four groups, in the order they are written, times 4.
+  const __m128i groups = _mm_slli_epi32(_mm_or_si128(q, _mm_slli_epi64(r, 32)), 2);
+  const __m128i lo = _mm_unpacklo_epi16(groups, groups);
+  const __m128i hi = _mm_unpackhi_epi16(groups, groups);
+  const __m128i scale = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shift =
+      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  const __m128i ten = _mm_set1_epi16(10);
+  __m128i d[2];
+  const __m128i pairs[2] = {lo, hi};
+  for (int i = 0; i < 2; ++i) {
+    // A group's four copies fill one half of the register.
+    const __m128i g = _mm_shuffle_epi32(pairs[i], _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i prefix = _mm_mulhi_epu16(_mm_mulhi_epu16(g, scale), shift);
+    d[i] = _mm_sub_epi16(prefix, _mm_slli_epi64(_mm_mullo_epi16(prefix, ten), 16));
+  }
+  return _mm_add_epi8(_mm_packus_epi16(d[0], d[1]), _mm_set1_epi8('0'));
+}
+
+inline void put_nineteen(std::uint64_t v, char* out) {
+  constexpr std::uint64_t k8 = 100000000ull;
+  constexpr std::uint64_t k16 = k8 * k8;
+  const std::uint64_t top = v / k16;  // below 1000
+  const std::uint64_t rest = v - top * k16;
+  const std::uint64_t a = rest / k8;
+  // The three digits of top: top / 100 is (top 41) >> 12 below 1000, and
+  // a two-digit y / 10 is (y 103) >> 10, as in eight_digits.
+  const std::uint32_t h = static_cast<std::uint32_t>((top * 41) >> 12);
+  const std::uint32_t y = static_cast<std::uint32_t>(top) - 100 * h;
+  const std::uint32_t t = (y * 103) >> 10;
+  const std::uint32_t head = (h | t << 8 | (y - 10 * t) << 16) + 0x303030u;
+  std::memcpy(out, &head, 4);  // 3 digits, then a byte the next store covers
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3), sixteen_digits(a, rest - a * k8));
+}
+#else
+inline void put_nineteen(std::uint64_t v, char* out) { put_nineteen_portable(v, out); }
+#endif
 
 // Writes the decimal digits of v (no leading zeros, "0" for 0) at `out` and
 // returns how many. Stores 24 bytes at `out`: those past the digits are

@@ -13,6 +13,7 @@
 #include "number/ntt.h"
 #include "number/num.h"
 #include "number/radix.h"
+#include "number/radix_fixed.h"
 #include "number/scratch.h"
 #include "number/word_bytes.h"
 
@@ -235,11 +236,6 @@ void num_from_decimal_run(const char* digits, std::size_t len, std::uint8_t* dst
 
 namespace {
 
-// Chunks of 19 digits in a number of k significant limbs: a chunk holds
-// just over 63 bits, so 64k bits need at most k + k/63 + 1 of them; and
-// room for the zero chunks of a last pass of limb::next_low_chunks.
-std::size_t max_chunks(std::size_t k) { return k + k / 63 + limb::kChunksPerPass; }
-
 // The digits num_print_decimal holds at once: a block of the size the
 // output is written in.
 constexpr std::size_t kPrintPieceBytes = std::size_t{1} << 16;
@@ -252,10 +248,10 @@ std::size_t number_room(std::size_t k) {
 }
 
 // Limbs of scratch that writing a number of k significant limbs needs: the
-// limbs themselves, then the chunks or the scratch of limb::to_decimal.
+// limbs themselves, then the scratch of limb::to_decimal (shorter numbers
+// keep their chunks on the stack).
 std::size_t to_decimal_with_work_size(std::size_t k, TransformPath path) {
-  std::size_t rest = max_chunks(k);
-  if (k >= limb::kToDecimalLimbs) rest = std::max(rest, limb::to_decimal_work_size(k, path));
+  const std::size_t rest = k >= limb::kToDecimalLimbs ? limb::to_decimal_work_size(k, path) : 0;
   return number_room(k) + rest;
 }
 
@@ -270,25 +266,20 @@ std::size_t to_decimal_with(const std::uint8_t* number, std::size_t width, std::
   limb::load_low(x, k, number, width);
   std::size_t used = limb::normalized(x, k);
   if (used >= limb::kToDecimalLimbs) return limb::to_decimal(x, used, out, work);
-  limb_t* chunks = work.take(max_chunks(k));  // least significant first
-  std::size_t count = 0;
-  // Passes of several chunks while the number is long enough for their
-  // chains to overlap; the last few limbs one chunk at a time.
-  while (used >= limb::kChunksPerPass) {
-    limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunks + count);
-    count += limb::kChunksPerPass;
-  }
-  while (used > 0) chunks[count++] = limb::next_low_chunk(x, &used);
-  while (count > 0 && chunks[count - 1] == 0) --count;  // a last pass's zeros
-  char* const start = out.room(kChunkDigits * count + 24);
-  if (count == 0) {
-    start[0] = '0';
+  if (used == 0) {
+    out.room(1)[0] = '0';
     out.advance(1);
     return 1;
   }
+  limb_t chunks[limb::kFractionMaxChunks];  // most significant first
+  const std::size_t count = limb::decimal_chunks(x, used, chunks);
+  const std::size_t lead = chunks[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
+  char* const start = out.room(kChunkDigits * count + 24);
   // Past width 8 the capacity covers the scratch bytes of format_word.
-  char* p = start + digits::format_word(chunks[count - 1], start);
-  for (std::size_t i = count - 1; i-- > 0; p += kChunkDigits) digits::put_nineteen(chunks[i], p);
+  char* p = start + digits::format_word(chunks[lead], start);
+  for (std::size_t i = lead + 1; i < count; ++i, p += kChunkDigits) {
+    digits::put_nineteen(chunks[i], p);
+  }
   out.advance(static_cast<std::size_t>(p - start));
   return static_cast<std::size_t>(p - start);
 }
@@ -378,12 +369,38 @@ std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, 
   return static_cast<std::size_t>(p + 2 * kChunkDigits - out);
 }
 
+// Widths 17 to 32: up to four limbs, copied to the stack as they are,
+// with no scratch block to clear or sink to go through (at these sizes
+// they took half the time), and a capacity that covers the scratch bytes
+// of format_word.
+std::size_t few_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t x[4] = {0, 0, 0, 0};
+  std::memcpy(x, number, static_cast<std::size_t>(width));
+  std::size_t used = limb::normalized(x, 4);
+  if (used <= 1) return digits::format_word(x[0], out);
+  // One pass of four chunks leaves at most a word: B^4 / 10^76 < 12.
+  limb_t chunk[limb::kChunksPerPass];  // least significant first
+  limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunk);
+  int top = limb::kChunksPerPass;  // chunks after the head
+  char* p = out;
+  if (used == 0) {
+    while (chunk[top - 1] == 0) --top;  // the value has more than 19 digits
+    --top;
+    p += digits::format_word(chunk[top], p);
+  } else {
+    p += digits::format_word(x[0], p);
+  }
+  for (int i = top; i-- > 0; p += kChunkDigits) digits::put_nineteen(chunk[i], p);
+  return static_cast<std::size_t>(p - out);
+}
+
 }  // namespace
 
 std::size_t num_to_decimal(const std::uint8_t* number, std::int32_t width, char* out,
                            TransformPath path) {
   if (width <= 8) return small_to_decimal(number, width, out);
   if (width <= 16) return two_limb_to_decimal(number, width, out);
+  if (width <= 32) return few_limb_to_decimal(number, width, out);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t k = (limb::significant_bytes(number, w) + 7) / 8;
   const std::size_t work = to_decimal_with_work_size(k, path);

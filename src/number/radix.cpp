@@ -15,6 +15,7 @@
 #include "number/mul.h"
 #include "number/mul_adx.h"
 #include "number/ntt.h"
+#include "number/radix_fixed.h"
 
 namespace limb {
 
@@ -250,35 +251,37 @@ void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit, const
   }
 }
 
-// Digits of x[0..xn) (which becomes zero) into out: exactly `pad` digits
-// if pad > 0 (x < 10^pad), else without leading zeros, "0" for zero.
+// Digits of x[0..xn) (used as scratch) into out: exactly `pad` digits if
+// pad > 0 (x < 10^pad), else without leading zeros, "0" for zero, and
+// then out needs room for 24 bytes past the first of them (format_word's
+// scratch).
 std::size_t to_decimal_basecase(limb_t* x, std::size_t xn, char* out, std::size_t pad) {
-  // Room for the chunks of kToDecimalLimbs limbs, rounded up to whole passes.
-  char buf[20 * kToDecimalLimbs + (kChunksPerPass + 1) * kChunkDigits];
-  char* const end = buf + sizeof buf;
-  char* p = end;
   xn = normalized(x, xn);
-  while (xn > 0) {
-    limb_t chunk[kChunksPerPass];
-    next_low_chunks<kChunksPerPass>(x, &xn, chunk);
-    for (limb_t c : chunk) {
-      p -= kChunkDigits;
-      digits::put_nineteen(c, p);
-    }
-  }
-  while (p < end && *p == '0') ++p;
-  std::size_t got = static_cast<std::size_t>(end - p);
-  if (pad > 0) {
-    std::memset(out, '0', pad - got);
-    std::memcpy(out + pad - got, p, got);
+  if (xn == 0) {
+    if (pad == 0) pad = 1;
+    std::memset(out, '0', pad);
     return pad;
   }
-  if (got == 0) {
-    out[0] = '0';
-    return 1;
+  limb_t chunk[kFractionMaxChunks];  // most significant first
+  const std::size_t count = decimal_chunks(x, xn, chunk);
+  std::size_t i = chunk[0] == 0 ? 1 : 0;  // at most one chunk more than the digits
+  char* p = out;
+  if (pad == 0) {
+    p += digits::format_word(chunk[i++], p);
+  } else if (const std::size_t whole = kChunkDigits * (count - i); whole <= pad) {
+    std::memset(p, '0', pad - whole);
+    p += pad - whole;
+  } else {
+    // The pad ends inside the top chunk, which is not zero: fewer than 19
+    // of its leading zeros are cut.
+    const std::size_t cut = whole - pad;
+    char top[kChunkDigits];
+    digits::put_nineteen(chunk[i++], top);
+    std::memcpy(p, top + cut, kChunkDigits - cut);
+    p += kChunkDigits - cut;
   }
-  std::memcpy(out, p, got);
-  return got;
+  for (; i < count; ++i, p += kChunkDigits) digits::put_nineteen(chunk[i], p);
+  return static_cast<std::size_t>(p - out);
 }
 
 // As to_decimal_basecase, into `out`, splitting x by the largest power
@@ -294,7 +297,9 @@ std::size_t to_decimal_rec(limb_t* x, std::size_t xn, std::size_t room, DigitSin
   if (xn < kToDecimalLimbs) {
     // A long pad over a short value (a low half of zero limbs, say) is
     // mostly leading zeros: they go out in pieces of their own.
-    const std::size_t most = 20 * xn + 20;  // digits of xn limbs, with room to spare
+    // Digits of xn limbs, with room to spare for the 24 bytes that
+    // format_word stores at the first chunk.
+    const std::size_t most = 20 * xn + 24;
     for (std::size_t zeros = pad > most ? pad - most : 0; zeros > 0;) {
       const std::size_t piece = std::min(zeros, kDigitPieceBytes);
       std::memset(out.room(piece), '0', piece);

@@ -2,8 +2,9 @@
 // powers 10^(19*2^k), built once per call by repeated squaring. Writing
 // splits a number by division into a high and a low half of digits;
 // reading joins halves by multiplication. For small sizes, where that
-// would not pay, num_decimal.cpp calls neither: it uses the one-chunk
-// steps below (next_low_chunk) and single-limb multiplication.
+// would not pay, num_decimal.cpp calls neither: it writes by the
+// fixed-point fractions or the one-chunk steps of radix_fixed.h and reads
+// by single-limb multiplication.
 #pragma once
 
 #include <cstddef>

@@ -134,10 +134,27 @@ constexpr std::size_t kReciprocalBaseLimbs = 64;
 
 // --- Decimal conversion (radix.cpp, num_decimal.cpp) ---
 
-// Numbers of fewer limbs are written by repeated single-limb division.
-// Placed by: none recorded (c5b1862, as kDivideConquerLimbs; 03d7cb1 "Tune
-// the conversion thresholds" kept it after measuring).
-constexpr std::size_t kToDecimalLimbs = 30;
+// Numbers of fewer limbs are written without splits: by fixed-point
+// fractions or repeated single-limb division (kFractionLimbs says which).
+// Placed by: bench num_to_decimal (the bench preset's fwcalc_bench,
+// --benchmark_filter=to_decimal) with 30, 45, 60, 64 and 69, the builds
+// run in turn, best of 7 to 9 runs each: 60 against 30 took 0.70 of the
+// time at 240 bytes, 0.79 at 256, 0.86 at 320 and 400, 0.93 at 472 and
+// 0.96 to 1.00 from 512 to 4096; 45 gained less from 400 bytes, 64 and
+// 69 no more. Measured with the fixed-point leaves (was 30, c5b1862, and
+// kept by 03d7cb1 "Tune the conversion thresholds", when the leaves
+// divided by 10^19).
+constexpr std::size_t kToDecimalLimbs = 60;
+// From this many limbs, where the processor has mulx and adx, those short
+// numbers are written by fixed-point fractions, whose product and rows
+// take the row kernels; below it, and without the kernels (C rows: 0.88
+// to 1.13 of the division's time at 8 to 29 limbs, above 1 at most), by
+// division.
+// Placed by: the chunks of random values by both methods timed side by
+// side in one process, 2 to 29 limbs (fractions 1.06 to 1.12 of the
+// division's time at 6 and 7 limbs, 0.86 to 0.92 at 8 to 10, 0.76 to 0.82
+// from 12), on a 2-core AMD EPYC with ADX.
+constexpr std::size_t kFractionLimbs = 8;
 // Digit runs of fewer 19-digit chunks, or widths of fewer limbs, are read
 // by repeated single-limb multiplication (read_decimal_rows). With the row
 // kernel a chunk a pass and the chunks' digits joined in vectors, that is
