@@ -43,11 +43,10 @@ inline limb_t div_3by2(limb_t n2, limb_t n1, limb_t n0, dlimb_t d, limb_t v, dli
   dlimb_t rr =
       ((static_cast<dlimb_t>(n1 - d1 * q1) << 64) | n0) - d - static_cast<dlimb_t>(d0) * q1;
   ++q1;
-  // As in div_2by1: the first correction by a mask, the rare second one by
-  // a branch.
-  const limb_t mask = limb_t{0} - (static_cast<limb_t>(rr >> 64) >= q0);
-  q1 += mask;
-  rr += d & ((static_cast<dlimb_t>(mask) << 64) | mask);
+  if (static_cast<limb_t>(rr >> 64) >= q0) {
+    --q1;
+    rr += d;
+  }
   if (__builtin_expect(rr >= d, 0)) {
     ++q1;
     rr -= d;

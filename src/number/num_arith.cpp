@@ -105,7 +105,8 @@ void mullo_fixed(limb_t* p, const limb_t* x, const limb_t* y) {
     for (std::size_t i = 0; i <= k; ++i) {
       const dlimb_t m = static_cast<dlimb_t>(x[i]) * y[k - i];
       acc += m;
-      over += acc < m;
+      // The next to top column's overflows would reach limb N only.
+      if (k + 2 < N) over += acc < m;
     }
     p[k] = static_cast<limb_t>(acc);
     acc = (acc >> 64) | (static_cast<dlimb_t>(over) << 64);
