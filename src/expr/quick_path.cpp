@@ -38,21 +38,9 @@ inline __m128i last_digits(const char* end, std::size_t n) {
   return _mm_and_si128(d, load16(kKeepLast + n));
 }
 
-// The value of the up to 16 digits from last_digits, by pairwise
-// multiply-adds: pairs, fours, then eights; the first digit is lowest.
-inline std::uint64_t digits_value(__m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i by_10 = _mm_set1_epi32(0x0001000A);     // 16-bit lanes 10, 1
-  const __m128i by_100 = _mm_set1_epi32(0x00010064);    // 100, 1
-  const __m128i by_10000 = _mm_set1_epi32(0x00012710);  // 10000, 1
-  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), by_10),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), by_10));
-  __m128i fours = _mm_madd_epi16(pairs, by_100);
-  fours = _mm_packs_epi32(fours, fours);
-  const auto eights =
-      static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_madd_epi16(fours, by_10000)));
-  return (eights & 0xFFFFFFFF) * 100000000 + (eights >> 32);
-}
+// The value of the up to 16 digits from last_digits; the first digit is
+// lowest.
+inline std::uint64_t digits_value(__m128i d) { return digits::sixteen_lanes_value(d); }
 
 // How many of the 16 bytes at p are digits before the first that is not.
 inline std::size_t leading_digits(const char* p) {

@@ -159,14 +159,11 @@ inline std::uint64_t sixteen_value_scalar(const char* p) {
   return parse_eight(p) * 100000000 + parse_eight(p + 8);
 }
 
-// The value of the 16 digits at p, all known to be digits. Reading long
-// runs, the lane joins' seven multiplications per 16 digits competed with
-// the rows' own for the one scalar multiplier; pairwise multiply-adds in a
-// vector (pairs, fours, then eights) leave one scalar product.
-[[gnu::always_inline]] inline std::uint64_t sixteen_value(const char* p) {
 #if defined(__SSE2__) && defined(__x86_64__)
-  const __m128i d =
-      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+// The value of 16 digits (0..9, not ASCII) in the bytes of d, the lowest
+// byte the most significant digit, by pairwise multiply-adds: pairs, fours,
+// then eights, and one scalar product.
+[[gnu::always_inline]] inline std::uint64_t sixteen_lanes_value(__m128i d) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i by_10 = _mm_set1_epi32(0x0001000A);     // 16-bit lanes 10, 1
   const __m128i by_100 = _mm_set1_epi32(0x00010064);    // 100, 1
@@ -178,6 +175,16 @@ inline std::uint64_t sixteen_value_scalar(const char* p) {
   const auto eights =
       static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_madd_epi16(fours, by_10000)));
   return (eights & 0xFFFFFFFF) * 100000000 + (eights >> 32);
+}
+#endif
+
+// The value of the 16 digits at p, all known to be digits. Reading long
+// runs, the lane joins' seven multiplications per 16 digits competed with
+// the rows' own for the one scalar multiplier; in a vector they leave one.
+[[gnu::always_inline]] inline std::uint64_t sixteen_value(const char* p) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return sixteen_lanes_value(
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0')));
 #else
   return sixteen_value_scalar(p);
 #endif
