@@ -85,6 +85,18 @@ std::size_t operand_count(std::int32_t width) {
   return std::clamp<std::size_t>((std::size_t{1} << 16) / static_cast<std::size_t>(width), 1, 16);
 }
 
+// The operand sets of those routines, the same for ours and GMP's: values
+// of `bytes` bytes from seeds `seed`, `seed` + 100, ... (and digit_runs).
+std::vector<Bytes> random_operands(std::int32_t width, std::size_t bytes, std::uint64_t seed) {
+  std::vector<Bytes> set;
+  for (std::size_t k = 0; k < operand_count(width); ++k)
+    set.push_back(random_bytes(bytes, seed + 100 * k));
+  return set;
+}
+
+// The operand after k of a set of n, in turn.
+std::size_t next_operand(std::size_t k, std::size_t n) { return k + 1 == n ? 0 : k + 1; }
+
 // `width` bytes padded to whole limbs for GMP.
 std::vector<mp_limb_t> to_limbs(const Bytes& x) {
   std::vector<mp_limb_t> v((x.size() + 7) / 8, 0);
@@ -99,6 +111,13 @@ std::string digit_run(std::int32_t width, std::uint64_t seed) {
   for (auto& c : s) c = static_cast<char>('0' + rng() % 10);
   s[0] = static_cast<char>('1' + rng() % 9);
   return s;
+}
+
+std::vector<std::string> digit_runs(std::int32_t width) {
+  std::vector<std::string> set;
+  for (std::size_t k = 0; k < operand_count(width); ++k)
+    set.push_back(digit_run(width, 4 + 100 * k));
+  return set;
 }
 
 // dst[0..n) = src[0..n), dst having room for n rounded up to whole words:
@@ -134,23 +153,19 @@ void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
       benchmark::ClobberMemory();
     }
   } else if (routine == "num_divmod") {
-    std::vector<Bytes> dividends, divisors;
-    for (std::size_t k = 0; k < operand_count(w); ++k) {
-      dividends.push_back(random_bytes(n, 1 + 100 * k));
-      divisors.push_back(random_bytes((n + 1) / 2, 3 + 100 * k));
-      divisors.back().resize(n, 0);
-    }
+    const std::vector<Bytes> dividends = random_operands(w, n, 1);
+    std::vector<Bytes> divisors = random_operands(w, (n + 1) / 2, 3);
+    for (Bytes& d : divisors) d.resize(n, 0);
     a.resize(8 * limbs(w));  // room for the whole words restore() moves
     std::size_t k = 0;
     for (auto _ : st) {
       restore(a.data(), dividends[k].data(), n);
       num_divmod(a.data(), divisors[k].data(), c.data(), w);
       benchmark::ClobberMemory();
-      k = k + 1 == dividends.size() ? 0 : k + 1;
+      k = next_operand(k, dividends.size());
     }
   } else if (routine == "num_from_decimal" || routine == "num_from_decimal_run") {
-    std::vector<std::string> runs;
-    for (std::size_t k = 0; k < operand_count(w); ++k) runs.push_back(digit_run(w, 4 + 100 * k));
+    const std::vector<std::string> runs = digit_runs(w);
     const bool known_length = routine == "num_from_decimal_run";
     std::size_t k = 0;
     for (auto _ : st) {
@@ -160,17 +175,15 @@ void ours(benchmark::State& st, const std::string& routine, std::int32_t w) {
         benchmark::DoNotOptimize(num_from_decimal(runs[k].c_str(), a.data(), w));
       }
       benchmark::ClobberMemory();
-      k = k + 1 == runs.size() ? 0 : k + 1;
+      k = next_operand(k, runs.size());
     }
   } else if (routine == "num_to_decimal") {
-    std::vector<Bytes> values;
-    for (std::size_t k = 0; k < operand_count(w); ++k)
-      values.push_back(random_bytes(n, 1 + 100 * k));
+    const std::vector<Bytes> values = random_operands(w, n, 1);
     std::string out(num_decimal_capacity(w), '\0');
     std::size_t k = 0;
     for (auto _ : st) {
       benchmark::DoNotOptimize(num_to_decimal(values[k].data(), w, out.data()));
-      k = k + 1 == values.size() ? 0 : k + 1;
+      k = next_operand(k, values.size());
     }
   }
 }
@@ -192,23 +205,20 @@ void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
   } else if (routine == "num_divmod") {
     // The same operands as ours, in the same turn.
     std::vector<std::vector<mp_limb_t>> dividends, divisors;
-    for (std::size_t k = 0; k < operand_count(w); ++k) {
-      dividends.push_back(to_limbs(random_bytes(n, 1 + 100 * k)));
-      divisors.push_back(to_limbs(random_bytes((n + 1) / 2, 3 + 100 * k)));
-    }
+    for (const Bytes& x : random_operands(w, n, 1)) dividends.push_back(to_limbs(x));
+    for (const Bytes& x : random_operands(w, (n + 1) / 2, 3)) divisors.push_back(to_limbs(x));
     const mp_size_t dn = static_cast<mp_size_t>(divisors[0].size());
     std::vector<mp_limb_t> q(static_cast<std::size_t>(ln - dn + 1));
     std::size_t k = 0;
     for (auto _ : st) {
       mpn_tdiv_qr(q.data(), r.data(), 0, dividends[k].data(), ln, divisors[k].data(), dn);
       benchmark::ClobberMemory();
-      k = k + 1 == dividends.size() ? 0 : k + 1;
+      k = next_operand(k, dividends.size());
     }
   } else if (routine == "num_from_decimal" || routine == "num_from_decimal_run") {
-    std::vector<std::string> runs;
-    for (std::size_t k = 0; k < operand_count(w); ++k) {
-      runs.push_back(digit_run(w, 4 + 100 * k));
-      for (auto& c : runs.back()) c = static_cast<char>(c - '0');
+    std::vector<std::string> runs = digit_runs(w);
+    for (std::string& run : runs) {
+      for (auto& c : run) c = static_cast<char>(c - '0');
     }
     // mpn_set_str may write one limb beyond what the value needs.
     std::vector<mp_limb_t> x(runs[0].size() / 19 + 2);
@@ -216,20 +226,18 @@ void gmp(benchmark::State& st, const std::string& routine, std::int32_t w) {
     for (auto _ : st) {
       benchmark::DoNotOptimize(mpn_set_str(
           x.data(), reinterpret_cast<unsigned char*>(runs[k].data()), runs[k].size(), 10));
-      k = k + 1 == runs.size() ? 0 : k + 1;
+      k = next_operand(k, runs.size());
     }
   } else if (routine == "num_to_decimal") {
     std::vector<std::vector<mp_limb_t>> values;
-    for (std::size_t k = 0; k < operand_count(w); ++k) {
-      values.push_back(to_limbs(random_bytes(n, 1 + 100 * k)));
-    }
+    for (const Bytes& x : random_operands(w, n, 1)) values.push_back(to_limbs(x));
     std::vector<unsigned char> out(num_decimal_capacity(w) + 1);
     std::vector<mp_limb_t> x(values[0].size() + 1);
     std::size_t k = 0;
     for (auto _ : st) {
       std::memcpy(x.data(), values[k].data(), values[k].size() * sizeof(mp_limb_t));
       benchmark::DoNotOptimize(mpn_get_str(out.data(), 10, x.data(), ln));
-      k = k + 1 == values.size() ? 0 : k + 1;
+      k = next_operand(k, values.size());
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "gmp_oracle.h"
 #include "number/num.h"
+#include "stdout_capture.h"
 
 namespace fuzz {
 
@@ -149,17 +150,7 @@ inline void check_decimal(const Bytes& a, std::size_t w, const std::uint8_t* dat
   if (std::string(text.get(), len) != want) fail("num_to_decimal", w);
   if (in.bytes() != a) fail("num_to_decimal (its input)", w);
   // The same digits on standard output, and nothing else.
-  char* printed = nullptr;
-  std::size_t printed_len = 0;
-  FILE* captured = open_memstream(&printed, &printed_len);
-  if (captured == nullptr) std::abort();
-  FILE* const saved = stdout;
-  stdout = captured;
-  num_print_decimal(in.get(), width);
-  stdout = saved;
-  std::fclose(captured);
-  const std::string printed_text(printed, printed_len);
-  std::free(printed);
+  const std::string printed_text = captured_stdout([&] { num_print_decimal(in.get(), width); });
   if (printed_text != want) fail("num_print_decimal", w);
   if (in.bytes() != a) fail("num_print_decimal (its input)", w);
   // Reading back, with a terminator that must stop it.

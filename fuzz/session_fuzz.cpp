@@ -27,6 +27,7 @@
 #include "expr/quick_path.h"
 #include "number/num.h"
 #include "prompts.h"  // kWidthPrompt, kInputPrompt: generated from tests/prompts
+#include "stdout_capture.h"
 
 namespace {
 
@@ -259,22 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
   if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
   // The session writes to standard output; catch it in memory.
-  char* text = nullptr;
-  std::size_t length = 0;
-  FILE* captured = open_memstream(&text, &length);
-  if (captured == nullptr) std::abort();
-  FILE* const saved = stdout;
-  stdout = captured;
   int status;
-  {
+  const std::string out = captured_stdout([&] {
     auto reader = std::make_unique<LineReader>(fd, false);
     status = run_session(*reader);
-  }
-  stdout = saved;
-  std::fclose(captured);
+  });
   close(fd);
-  const std::string out(text, length);
-  std::free(text);
   if (status != 0) std::abort();
   check_output(out, rejected, expected_lines(rest, width));
   return 0;

@@ -36,16 +36,9 @@ const char* run_end(const char* cursor, const char* limit) {
     while (limit - cursor >= 8) {
       std::uint64_t bytes;
       std::memcpy(&bytes, cursor, 8);  // the first byte is the lowest
-      // A byte is a digit when its high nibble is 3 and its low nibble is
-      // at most 9. Both tests leave their flag in the byte's high nibble
-      // and nothing carries between bytes, so the lowest flag marks the
-      // first non-digit.
-      const std::uint64_t not_three = (bytes & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
-      const std::uint64_t above_nine =
-          ((bytes & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
-      const std::uint64_t flags = not_three | above_nine;
-      if (flags != 0) return cursor + __builtin_ctzll(flags) / 8;
-      cursor += 8;
+      const int n = digits::leading_digit_bytes(bytes);
+      cursor += n;
+      if (n < 8) return cursor;
     }
   }
   while (digits::is_digit(*cursor)) ++cursor;

@@ -85,6 +85,18 @@ done:
   return v;
 }
 
+// How many of the eight bytes of `bytes` (the first byte the lowest) are
+// digits before the first that is not. A byte is a digit when subtracting
+// '0' does not borrow (below 0x30, or 0xBA and up) and adding 0x7F - '9'
+// does not reach 0x80 (0x3A up to 0xB9). Carries and borrows only run
+// towards later bytes, so the first non-digit is always flagged correctly.
+inline int leading_digit_bytes(std::uint64_t bytes) {
+  const std::uint64_t low = bytes - 0x3030303030303030ull;
+  const std::uint64_t high = bytes + 0x4646464646464646ull;
+  const std::uint64_t flags = (low | high) & 0x8080808080808080ull;
+  return flags ? __builtin_ctzll(flags) / 8 : 8;
+}
+
 // Reads the run of digits at `cursor` into a word, modulo 2^64, and returns
 // the cursor past it. Bytes up to (not including) `end` may be read, and
 // `end` must lie past the run's end, as the position after a string's NUL
@@ -95,15 +107,9 @@ inline const char* read_word(const char* cursor, const char* end, std::uint64_t*
   while (end - cursor >= 8) {
     std::uint64_t bytes;
     std::memcpy(&bytes, cursor, 8);  // the first byte is the lowest
-    // A byte is a digit when subtracting '0' does not borrow (below 0x30,
-    // or 0xBA and up) and adding 0x7F - '9' does not reach 0x80 (0x3A up to
-    // 0xB9). Carries and borrows only run towards later bytes, so the first
-    // non-digit is always flagged correctly.
-    const std::uint64_t low = bytes - 0x3030303030303030ull;
-    const std::uint64_t high = bytes + 0x4646464646464646ull;
-    const std::uint64_t flags = (low | high) & 0x8080808080808080ull;
-    const int n = flags ? __builtin_ctzll(flags) / 8 : 8;  // digits at the front
+    const int n = leading_digit_bytes(bytes);
     if (n == 0) break;
+    const std::uint64_t low = bytes - 0x3030303030303030ull;
     // Keep the n digits, moved to the top bytes: the bytes below them read
     // as leading zeros.
     std::uint64_t d = (low << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
