@@ -38,9 +38,10 @@ const char* eval_term(const char* cursor, std::uint8_t* dest, std::int32_t width
 const char* eval_factor(const char* cursor, std::uint8_t* dest, std::int32_t width);
 
 // Bytes a caller may keep readable on both sides of a line so that the
-// quick path (quick_path.h) reads it a block at a time where it lies; this
-// pays at widths up to kPaddedLineMaxWidth, the widest the quick path takes.
-inline constexpr std::size_t kLinePadding = 16;
+// quick path (quick_path.h) reads it two blocks of 16 at a time where it
+// lies; this pays at widths up to kPaddedLineMaxWidth, the widest the quick
+// path takes.
+inline constexpr std::size_t kLinePadding = 32;
 inline constexpr std::int32_t kPaddedLineMaxWidth = 64;
 
 // The capacity of the driver's line buffer at `width`: a line reaches the

@@ -2,7 +2,7 @@
 // the run comes from one compare over 16 bytes, and its digits are combined
 // by pairwise multiply-adds, so a literal of up to 15 digits costs the same
 // few instructions whatever its length (two steps up to 31 digits). That
-// reads up to 16 bytes past a literal's start and 16 before its end, so it
+// reads up to 32 bytes past a literal's start and 16 before its end, so it
 // needs room on both sides of the line; a line given without it is first
 // copied into a buffer that has it.
 #include "expr/quick_path.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-static_assert(kLinePadding >= 16, "literals are read 16 bytes at a time");
+static_assert(kLinePadding >= 32, "literals are read 32 bytes at a time");
 
 // Sixteen zero bytes, then sixteen 0xFF: the 16 bytes from kKeepLast + n keep
 // the last n bytes of a vector.
@@ -132,7 +132,25 @@ factor_rule:  // factor := "(" sum ")" | digits
   if (digits::is_digit(*s)) {
     // One step reads a literal of up to 15 digits, two up to 31.
     const std::size_t n = leading_digits(s);
-    if (n < 16) {
+    if constexpr (!std::is_class_v<Word>) {
+      // Both blocks at once, and no branch on whether the literal goes on
+      // into the second: everyday literals of up to 20 digits do so about
+      // one time in four, so the branch mispredicted often, and testing the
+      // second block only after the first would put it on the chain every
+      // next literal waits for. (In words of several machine words, where
+      // joining the two blocks costs more, the branch stays.)
+      const std::size_t next = leading_digits(s + 16);
+      const std::size_t whole = std::size_t{0} - (n >> 4);  // all ones if n == 16
+      const std::size_t more = next & whole;
+      if (more == 16) [[unlikely]] {
+        s = read_long_literal(s, &factor);
+      } else {
+        const Word high = digits_value(last_digits(s + n, n));
+        const char* const end = s + n + more;
+        s = end;
+        factor = high * digits::kPow10[more] + digits_value(last_digits(end, more));
+      }
+    } else if (n < 16) {
       s += n;
       factor = digits_value(last_digits(s, n));
     } else if (const std::size_t more = leading_digits(s + 16); more < 16) {
