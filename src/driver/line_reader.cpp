@@ -1,5 +1,6 @@
 #include "driver/line_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,22 +96,33 @@ std::size_t LineReader::take(char* out, std::size_t limit, bool* line_feed) {
 
 std::size_t LineReader::take_in_blocks(char* out, std::size_t limit, bool* line_feed) {
 #if defined(__SSE2__)
-  // Copy and look for the line feed in one pass, 16 bytes at a time: a line
-  // is a few dozen bytes, where two library calls would cost more than the
-  // work. Bytes past the input's end (the buffer has room for them) and past
-  // the line's end are copied too; the caller's slack takes them.
+  // Copy and look for the line feed in one pass, kCopySlack bytes a step:
+  // nearly every line of the widths that pad their lines fits one step, so
+  // the loop's exit does not depend on the line's length, which no
+  // predictor could guess. Bytes past the input's end (the buffer has room
+  // for them) and past the line's end are copied too; the caller's slack
+  // takes them.
   std::size_t avail = len_ - pos_;
   if (avail > limit) avail = limit;
   const char* from = buf_ + pos_;
   const __m128i lf = _mm_set1_epi8('\n');
   std::size_t n = avail;
   *line_feed = false;
-  for (std::size_t i = 0; i < avail; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    if (found != 0) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(found));
+  for (std::size_t i = 0; i < avail; i += kCopySlack) {
+    std::uint64_t found[kCopySlack / 64] = {};
+    for (std::size_t k = 0; k < kCopySlack; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), bytes);
+      found[k / 64] |= static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                       << (k % 64);
+    }
+    if ((found[0] | found[1]) != 0) {
+      // Whether the line feed is in the first half is as unpredictable as
+      // the length: chosen without a branch.
+      const std::size_t at =
+          i + static_cast<std::size_t>(found[0] != 0 ? std::countr_zero(found[0])
+                                                     : 64 + std::countr_zero(found[1]));
       if (at < avail) {
         n = at + 1;
         *line_feed = true;

@@ -26,8 +26,9 @@ class LineReader {
   std::size_t read_line(char* buf, std::int64_t capacity);
 
   // read_line into a buffer that has kCopySlack writable bytes after its
-  // capacity, which the copy may overwrite: it moves 16 bytes at a time.
-  static constexpr std::size_t kCopySlack = 16;
+  // capacity, which the copy may overwrite: it moves kCopySlack bytes at a
+  // time.
+  static constexpr std::size_t kCopySlack = 128;
   std::size_t read_line_with_slack(char* buf, std::int64_t capacity);
 
  private:
@@ -49,6 +50,6 @@ class LineReader {
   static constexpr std::size_t kChunk = 1 << 16;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  // A chunk of input and room for 16-byte reads past its end.
-  char buf_[kChunk + 16] = {};
+  // A chunk of input and room for the copy's reads past its end.
+  char buf_[kChunk + kCopySlack] = {};
 };

@@ -34,7 +34,6 @@ constexpr int kWidthLineCapacity = 100;
 // read faster with padding) live in automatic storage: they cannot fail,
 // like small scratch numbers.
 constexpr std::int64_t kInlineLineCapacity = line_capacity(kPaddedLineMaxWidth);
-static_assert(kLinePadding >= LineReader::kCopySlack);
 
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -105,7 +104,9 @@ class LineBuffer {
  private:
   const std::int64_t capacity_;
   const bool padded_;
-  alignas(16) char inline_[kLinePadding + kInlineLineCapacity + kLinePadding] = {};
+  // After the line's room, the padding or the reader's slack, the longer.
+  alignas(16) char inline_[kLinePadding + kInlineLineCapacity +
+                           std::max(kLinePadding, LineReader::kCopySlack)] = {};
   OwnedBlock<char> heap_;
   char* const line_;
   LineTailGuard guard_;

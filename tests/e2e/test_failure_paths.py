@@ -85,6 +85,26 @@ class LongLines(MatchesModel):
             self.check(b"%d\n" % width + b"".join(parts) + b"\n4\n")
 
 
+    def test_lines_around_the_capacity_and_the_reading_steps(self):
+        # The reader copies a line in steps of 128 bytes: lines on both sides
+        # of one step and of two, of the capacity (110 bytes at width 1, 180
+        # at 8, 740 at 64), and enough of them to cross the 64 KiB chunks the
+        # input is read in at many offsets.
+        rng = random.Random(23)
+        for width in (1, 8, 13, 64):
+            capacity = 10 * width + 100
+            lengths = sorted({n for c in (64, 127, 128, 129, 255, 256, 257, capacity)
+                              for n in range(c - 3, c + 4) if n > 0})
+            lines = []
+            while sum(len(l) + 1 for l in lines) < 90000:
+                n = rng.choice(lengths)
+                line = b""
+                while len(line) < n:
+                    line += rng.choice((b"1", b"23", b"*", b"+", b"9" * 17, b"(4)", b"/", b" "))
+                lines.append(line[:n])
+            self.check(b"%d\n" % width + b"\n".join(lines) + b"\n")
+
+
 class WidthBoundaries(MatchesModel):
     def test_largest_width(self):
         # 214748354-byte numbers and a 2147483640-byte line.
