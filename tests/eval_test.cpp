@@ -359,10 +359,10 @@ TEST(EvalLine, SettlesItsOutputBeforeTakingHeapMemory) {
   }
 }
 
-// The widths on both sides of each word boundary the quick path has, and
-// of its widest.
-constexpr std::int32_t kQuickEdgeWidths[] = {1,  7,  8,  9,  16, 17, 31, 32,
-                                             33, 40, 41, 57, 63, 64, 65};
+// The widths on both sides of each word boundary the quick path has, of
+// the widths that read only a literal's last 16 digits, and of its widest.
+constexpr std::int32_t kQuickEdgeWidths[] = {1,  2,  3,  7,  8,  9,  16, 17, 31,
+                                             32, 33, 40, 41, 57, 63, 64, 65};
 
 TEST(QuickPath, DepthLimit) {
   // One parenthesis more than kQuickMaxDepth open at once is declined;

@@ -109,7 +109,9 @@ constexpr struct OpTable {
 // sides, in machine words (Word) holding values modulo mask + 1.
 // Returns the cursor after the sum, or nullptr. The labels are the rules of
 // the grammar (eval.h); a parenthesis pushes the enclosing rules' state.
-template <class Word>
+// kShort: values below 2^16 (widths 1 and 2), where a literal's value comes
+// from its last 16 digits alone, 10^16 being a multiple of 2^16.
+template <class Word, bool kShort>
 const char* sum_in_words(const char* s, Word mask, Word* value) {
   SavedSlot<Word> saved[kQuickMaxDepth];
   int depth = 0;
@@ -142,7 +144,17 @@ factor_rule:  // factor := "(" sum ")" | digits
       const std::size_t next = leading_digits(s + 16);
       const std::size_t whole = std::size_t{0} - (n >> 4);  // all ones if n == 16
       const std::size_t more = next & whole;
-      if (more == 16) [[unlikely]] {
+      if constexpr (kShort) {
+        // One join of 16 digits at most, and none to skip a long run's
+        // head.
+        const char* end = s + n + more;
+        const std::size_t last = n + more < 16 ? n + more : 16;
+        if (more == 16) [[unlikely]] {
+          for (std::size_t k = 16; k == 16; end += k) k = leading_digits(end);
+        }
+        s = end;
+        factor = digits_value(last_digits(end, last));
+      } else if (more == 16) [[unlikely]] {
         s = read_long_literal(s, &factor);
       } else {
         const Word high = digits_value(last_digits(s + n, n));
@@ -210,19 +222,19 @@ after_factor:  // the rest of term := factor { ("*" | "/") factor }, and of sum
   goto after_factor;
 }
 
-template <class Word>
+template <class Word, bool kShort = false>
 const char* quick_sum_in(const char* line, std::size_t length, bool padded, std::int32_t width,
                          std::uint8_t* dest) {
   const Word mask = width_mask<Word>(width);
   Word value;
   const char* after;
   if (padded) {
-    after = sum_in_words(line, mask, &value);
+    after = sum_in_words<Word, kShort>(line, mask, &value);
   } else {
     if (length + 1 > kQuickMaxCopied) return nullptr;
     char copy[kLinePadding + kQuickMaxCopied + kLinePadding] = {};
     std::memcpy(copy + kLinePadding, line, length + 1);
-    after = sum_in_words(copy + kLinePadding, mask, &value);
+    after = sum_in_words<Word, kShort>(copy + kLinePadding, mask, &value);
     if (after != nullptr) after = line + (after - (copy + kLinePadding));
   }
   if (after == nullptr) return nullptr;
@@ -244,7 +256,8 @@ const char* quick_sum(const char* line, std::size_t length, bool padded, std::in
   // as few words as its width needs.
   switch ((width + 7) / 8) {
     case 1:
-      return quick_sum_in<std::uint64_t>(line, length, padded, width, dest);
+      return width <= 2 ? quick_sum_in<std::uint64_t, true>(line, length, padded, width, dest)
+                        : quick_sum_in<std::uint64_t>(line, length, padded, width, dest);
     case 2:
       return quick_sum_in<unsigned __int128>(line, length, padded, width, dest);
     case 3:
