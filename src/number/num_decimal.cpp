@@ -347,16 +347,28 @@ std::size_t small_to_decimal(const std::uint8_t* number, std::int32_t width, cha
   return n;
 }
 
-// Widths 9 to 16: two limbs, at most three chunks of 19 digits, and a
-// capacity that covers the scratch bytes of format_word.
-std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
-  limb_t x[2] = {0, 0};
-  std::memcpy(x, number, static_cast<std::size_t>(width));
-  if (x[1] == 0) return digits::format_word(x[0], out);
+// The N limbs of a number of `width` <= 8 N bytes, zero above it, by word
+// loads into registers. A memcpy into a zeroed array would store the top
+// limb in pieces over the zeros, and a load of the whole limb cannot take
+// its bytes from several earlier stores: it waits for them to reach the
+// cache, a quarter of the time of writing a 17-byte number.
+template <std::size_t N>
+inline void load_number(limb_t* x, const std::uint8_t* p, std::size_t width) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::size_t at = 8 * i;
+    x[i] = width >= at + 8 ? limb::bytes::load_word(p + at)
+           : width > at    ? limb::bytes::load_part(p + at, width - at)
+                           : 0;
+  }
+}
+
+// A value of two limbs, hi:lo, at most three chunks of 19 digits, into a
+// buffer with room for the scratch bytes of format_word.
+std::size_t two_limbs_to_decimal(limb_t lo, limb_t hi, char* out) {
+  if (hi == 0) return digits::format_word(lo, out);
   limb_t low_chunk, middle_chunk;
-  const limb_t q_high = x[1] / kChunkBase;
-  const limb_t q_low =
-      limb::div_2by1(x[1] % kChunkBase, x[0], kChunkBase, kChunkInverse, &low_chunk);
+  const limb_t q_high = hi / kChunkBase;
+  const limb_t q_low = limb::div_2by1(hi % kChunkBase, lo, kChunkBase, kChunkInverse, &low_chunk);
   if (q_high == 0 && q_low < kChunkBase) {
     char* p = out + digits::format_word(q_low, out);
     digits::put_nineteen(low_chunk, p);
@@ -369,19 +381,33 @@ std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, 
   return static_cast<std::size_t>(p + 2 * kChunkDigits - out);
 }
 
+// Widths 9 to 16.
+std::size_t two_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
+  limb_t x[2];
+  load_number<2>(x, number, static_cast<std::size_t>(width));
+  return two_limbs_to_decimal(x[0], x[1], out);
+}
+
 // Widths 17 to 32: up to four limbs, copied to the stack as they are,
 // with no scratch block to clear or sink to go through (at these sizes
 // they took half the time), and a capacity that covers the scratch bytes
 // of format_word.
 std::size_t few_limb_to_decimal(const std::uint8_t* number, std::int32_t width, char* out) {
-  limb_t x[4] = {0, 0, 0, 0};
-  std::memcpy(x, number, static_cast<std::size_t>(width));
+  limb_t x[4];
+  load_number<4>(x, number, static_cast<std::size_t>(width));
   std::size_t used = limb::normalized(x, 4);
-  if (used <= 1) return digits::format_word(x[0], out);
-  // One pass of four chunks leaves at most a word: B^4 / 10^76 < 12.
+  if (used <= 2) return two_limbs_to_decimal(x[0], x[1], out);
+  // One pass of four chunks leaves at most a word: B^4 / 10^76 < 12; of
+  // three chunks, for up to three limbs: B^3 / 10^57 < 7.
   limb_t chunk[limb::kChunksPerPass];  // least significant first
-  limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunk);
-  int top = limb::kChunksPerPass;  // chunks after the head
+  int top;                             // chunks after the head
+  if (used <= 3) {
+    limb::next_low_chunks<3>(x, &used, chunk);
+    top = 3;
+  } else {
+    limb::next_low_chunks<limb::kChunksPerPass>(x, &used, chunk);
+    top = limb::kChunksPerPass;
+  }
   char* p = out;
   if (used == 0) {
     while (chunk[top - 1] == 0) --top;  // the value has more than 19 digits
