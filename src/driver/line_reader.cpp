@@ -96,12 +96,13 @@ std::size_t LineReader::take(char* out, std::size_t limit, bool* line_feed) {
 
 std::size_t LineReader::take_in_blocks(char* out, std::size_t limit, bool* line_feed) {
 #if defined(__SSE2__)
-  // Copy and look for the line feed in one pass, kCopySlack bytes a step:
-  // nearly every line of the widths that pad their lines fits one step, so
-  // the loop's exit does not depend on the line's length, which no
-  // predictor could guess. Bytes past the input's end (the buffer has room
-  // for them) and past the line's end are copied too; the caller's slack
-  // takes them.
+  // Copy and look for the line feed in one pass, kCopySlack bytes a step,
+  // the step's four blocks of 16 tested together: a line of up to 63 bytes
+  // takes one pass of the loop. Left at the block that held the line feed,
+  // the loop's exit was as unpredictable as the line's length, a mispredict
+  // about once a line; in steps of 128 the extra blocks cost more than that
+  // saved. Bytes past the input's end (the buffer has room for them) and
+  // past the line's end are copied too; the caller's slack takes them.
   std::size_t avail = len_ - pos_;
   if (avail > limit) avail = limit;
   const char* from = buf_ + pos_;
@@ -109,20 +110,16 @@ std::size_t LineReader::take_in_blocks(char* out, std::size_t limit, bool* line_
   std::size_t n = avail;
   *line_feed = false;
   for (std::size_t i = 0; i < avail; i += kCopySlack) {
-    std::uint64_t found[kCopySlack / 64] = {};
+    std::uint64_t found = 0;
     for (std::size_t k = 0; k < kCopySlack; k += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + k), bytes);
-      found[k / 64] |= static_cast<std::uint64_t>(
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
-                       << (k % 64);
+      found |= static_cast<std::uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+               << k;
     }
-    if ((found[0] | found[1]) != 0) {
-      // Whether the line feed is in the first half is as unpredictable as
-      // the length: chosen without a branch.
-      const std::size_t at =
-          i + static_cast<std::size_t>(found[0] != 0 ? std::countr_zero(found[0])
-                                                     : 64 + std::countr_zero(found[1]));
+    if (found != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(found));
       if (at < avail) {
         n = at + 1;
         *line_feed = true;

@@ -28,7 +28,7 @@ class LineReader {
   // read_line into a buffer that has kCopySlack writable bytes after its
   // capacity, which the copy may overwrite: it moves kCopySlack bytes at a
   // time.
-  static constexpr std::size_t kCopySlack = 128;
+  static constexpr std::size_t kCopySlack = 64;
   std::size_t read_line_with_slack(char* buf, std::int64_t capacity);
 
  private:

@@ -86,10 +86,10 @@ class LongLines(MatchesModel):
 
 
     def test_lines_around_the_capacity_and_the_reading_steps(self):
-        # The reader copies a line in steps of 128 bytes: lines on both sides
-        # of one step and of two, of the capacity (110 bytes at width 1, 180
-        # at 8, 740 at 64), and enough of them to cross the 64 KiB chunks the
-        # input is read in at many offsets.
+        # The reader copies a line in steps of 64 bytes: lines on both sides
+        # of one step, two and four, of the capacity (110 bytes at width 1,
+        # 180 at 8, 740 at 64), and enough of them to cross the 64 KiB chunks
+        # the input is read in at many offsets.
         rng = random.Random(23)
         for width in (1, 8, 13, 64):
             capacity = 10 * width + 100
