@@ -14,6 +14,7 @@
 
 #include "expr/fixed_words.h"
 #include "number/digits.h"
+#include "number/word_bytes.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -239,10 +240,15 @@ const char* quick_sum_in(const char* line, std::size_t length, bool padded, std:
   }
   if (after == nullptr) return nullptr;
   if constexpr (sizeof(Word) == 8) {
+    // By pieces the width's bits choose: a memcpy of a variable length would
+    // be a library call, for a line whose arithmetic took a few dozen
+    // instructions.
     if (width == 8) {
-      std::memcpy(dest, &value, 8);  // the common width: a single store
-      return after;
+      limb::bytes::store_word(dest, value);
+    } else {
+      limb::bytes::store_part(dest, value, static_cast<std::size_t>(width));
     }
+    return after;
   }
   std::memcpy(dest, &value, static_cast<std::size_t>(width));
   return after;
