@@ -18,6 +18,7 @@
 #include "number/divide.h"
 #include "number/num.h"
 #include "number/radix.h"
+#include "number/radix_blocks.h"
 #include "operands.h"
 #include "paths.h"
 
@@ -669,16 +670,24 @@ TEST(DecimalRows, ReadingARunOfKnownLengthMatchesOracle) {
   // the oracle's value mod 256^w.
   std::mt19937_64 rng(37);
   const std::size_t joins = 8 * limb::kFromDecimalChunks;
-  const std::size_t widths[] = {1,  2,  7,  8,  9,  11, 15,  16,  17,  23,        24,        25,
-                                31, 32, 63, 64, 65, 72, 127, 200, 513, joins - 9, joins + 3, 2100};
+  const std::size_t widths[] = {1,   2,   7,   8,   9,   11,  15,        16,        17,  23,
+                                24,  25,  31,  32,  63,  64,  65,        72,        127, 200,
+                                512, 513, 520, 521, 767, 800, joins - 9, joins + 3, 2100};
   for (const std::size_t w : widths) {
     const std::size_t fill = max_power_of_ten(w) + 1;
     std::vector<std::size_t> lengths;
     for (std::size_t len = 0; len <= std::min<std::size_t>(fill + 40, 120); ++len)
       lengths.push_back(len);
     for (const std::size_t len : {fill - 1, fill, fill + 1, 2 * fill + 5, 19 * (fill / 19 + 1),
-                                  19 * limb::kFromDecimalChunks - 1, 19 * limb::kFromDecimalChunks})
+                                  19 * limb::kFromDecimalChunks - 1, 19 * limb::kFromDecimalChunks,
+                                  19 * limb::kBlockReadChunks - 1, 19 * limb::kBlockReadChunks})
       lengths.push_back(len);
+    // Runs read by blocks: a head of one digit, of none (whole blocks), of
+    // a block less one.
+    for (std::size_t blocks = 1; blocks <= 4; ++blocks)
+      for (const std::size_t len : {blocks * limb::kBlockDigits - 1, blocks * limb::kBlockDigits,
+                                    blocks * limb::kBlockDigits + 1})
+        lengths.push_back(len);
     for (const std::size_t len : lengths) {
       for (int shape = 0; shape < 4; ++shape) {
         const std::string text = len > 0 ? digit_run(rng, len, shape, shape % 3) : "";

@@ -34,7 +34,7 @@ std::size_t mullo_work_size(std::size_t an, std::size_t bn, std::size_t n, Trans
 // and of any mullo to `n` limbs, on any path. The exact sizes are about 6 (an + bn)
 // limbs in the Karatsuba and Toom-3 ranges and 3 to 5 times the product's
 // length in the transforms' range.
-inline std::size_t mul_work_size_bound(std::size_t len) { return 7 * len + 16; }
-inline std::size_t mullo_work_size_bound(std::size_t n) { return 12 * n + 16; }
+constexpr std::size_t mul_work_size_bound(std::size_t len) { return 7 * len + 16; }
+constexpr std::size_t mullo_work_size_bound(std::size_t n) { return 12 * n + 16; }
 
 }  // namespace limb

@@ -10,9 +10,11 @@
 #include "alloc/alloc.h"
 #include "number/digits.h"
 #include "number/limbs.h"
+#include "number/mul.h"
 #include "number/ntt.h"
 #include "number/num.h"
 #include "number/radix.h"
+#include "number/radix_blocks.h"
 #include "number/radix_fixed.h"
 #include "number/scratch.h"
 #include "number/word_bytes.h"
@@ -83,6 +85,30 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
   return cursor;
 }
 
+// The run [digits, end) into dst mod 256^w by blocks (radix_blocks.h), its
+// value filling at most m limbs, kBlockLimbs < m, and m below
+// kFromDecimalChunks + 2. Out of line, so that no other reading pays for
+// its stack.
+[[gnu::noinline]] void read_by_blocks(const char* digits, const char* end, std::uint8_t* dst,
+                                      std::size_t w, std::size_t m) {
+  constexpr std::size_t kMaxLimbs = limb::kFromDecimalChunks + 2;
+  // The value, unless dst holds its limbs, and the scratch, none of it
+  // cleared: the blocks write every limb before they read it.
+  limb_t room[kMaxLimbs + kMaxLimbs - limb::kBlockShiftLimbs + limb::kBlockLimbs +
+              limb::mullo_work_size_bound(kMaxLimbs - limb::kBlockShiftLimbs)];
+  const bool direct = reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
+  limb_t* x = direct ? reinterpret_cast<limb_t*>(dst) : room;
+  std::size_t used;
+  limb::read_decimal_blocks(
+      digits, end, x, m, &used,
+      limb::Scratch(room + kMaxLimbs, limb::read_blocks_work_size(m), kNoTransform));
+  if (direct) {
+    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
+  } else {
+    limb::store_low(dst, w, x, used);
+  }
+}
+
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
 // keeping only the limbs the width holds. A run shorter than the width
 // holds needs scratch for its own value only; the rest of dst is zeroed.
@@ -115,6 +141,14 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
   }
   const std::size_t n = limb::limbs_for(width);
   std::size_t m = n;  // limbs the value may fill
+  if (known_end != nullptr && n > limb::kBlockLimbs) {
+    const std::size_t len = static_cast<std::size_t>(known_end - start);
+    if (len >= kChunkDigits * limb::kBlockReadChunks &&
+        len < kChunkDigits * limb::kFromDecimalChunks) {
+      read_by_blocks(start, known_end, dst, w, std::min(n, len / kChunkDigits + 2));
+      return known_end;
+    }
+  }
   if (n >= limb::kFromDecimalChunks) {
     // The run's end, four bytes a step: each byte is still read only once
     // the one before it is known to be a digit.

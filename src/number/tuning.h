@@ -165,6 +165,15 @@ constexpr std::size_t kFractionLimbs = 8;
 // 2560, 1.1 to 1.2 times at 2816 and 3072 (was 160 before the vector
 // joins; 100, 03d7cb1, before the rows used the kernel).
 constexpr std::size_t kFromDecimalChunks = 300;
+// Runs of a known length from this many chunks, in widths of more than 64
+// limbs, are read by blocks of 64 chunks (radix_blocks.h) rather than by
+// rows, up to kFromDecimalChunks.
+// Placed by: num_from_decimal_run at 2400 bytes on 16 random runs of each
+// length, best of 200 passes, rows against blocks in turn, on a 2-core AMD
+// EPYC with ADX: blocks 1.00 of the rows' time at 1520 digits, 0.99 at
+// 1700, 0.95 at 1900, 0.92 at 2100 to 2466 (1024 bytes), 0.90 at 3000,
+// 0.88 at 4000, 0.84 at 5600.
+constexpr std::size_t kBlockReadChunks = 96;
 // Reading multiplies by 10^19 through the processor's row kernel from this
 // many limbs of value; shorter rows are quicker in C.
 // Placed by: bench/conversions/run.sh at 8 to 1024 bytes against the C row,
