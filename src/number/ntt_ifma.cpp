@@ -793,14 +793,17 @@ FWCALC_IFMA TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u
   const __m512i three_p2 = bcast(3 * kPrime[2]);
   const __m512i m52 = bcast(kMask52), m56 = bcast((u64{1} << 56) - 1);
   const __m512i zero = _mm512_setzero_si512(), one = bcast(1);
-  constexpr __mmask64 k56 = (__mmask64{1} << 56) - 1;
   auto* bytes = reinterpret_cast<unsigned char*>(r);
   __m512i d1p = zero, d2p = zero, hp = zero;  // the last vector's d1, d2 and carries
   unsigned carry = 0;                         // the bit into the next vector's first lane
+  // Whole 64-byte loads and stores, the next vector's residues read
+  // before a store covers their first eight bytes; the vectors stop where
+  // those would pass the end of r (7 cr <= 8 rn + 6).
   std::size_t k = 0;
-  for (; k + 8 < cr; k += 8) {
-    const __m512i x0 = _mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, in_idx,
-                                                     _mm512_maskz_loadu_epi8(k56, bytes + 7 * k));
+  __m512i packed = cr > 17 ? _mm512_loadu_si512(bytes) : zero;
+  for (; k + 17 < cr; k += 8) {
+    const __m512i x0 = _mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, in_idx, packed);
+    packed = _mm512_loadu_si512(bytes + 7 * (k + 8));
     // As garner8, reduced only where a digit leaves: a Shoup product takes
     // any factor below 2^52 and gives one below 2 p; x1 - x0 + p1 lies in
     // (0, 2 p1), and x2 + 3 p2 - x0 - (p0 y1 below 2 p2) in (0, 4 p2).
@@ -835,11 +838,14 @@ FWCALC_IFMA TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u
     const __m512i digits =
         _mm512_and_si512(_mm512_mask_add_epi64(s, static_cast<__mmask8>(sum ^ pass), s, one), m56);
     carry = sum >> 8;
-    _mm512_mask_storeu_epi8(bytes + 7 * k, k56, _mm512_permutexvar_epi8(out_idx, digits));
+    _mm512_storeu_si512(bytes + 7 * k, _mm512_permutexvar_epi8(out_idx, digits));
     d1p = d1;
     d2p = d2;
     hp = h;
   }
+  // The last store covered the first eight bytes of the residues still
+  // parked, which `packed` holds.
+  if (k > 0) std::memcpy(bytes + 7 * k, &packed, 8);
   if (k == 0) {
     garner_digits(r, last, r1, f, cr);
     return join(r, rn, last, r1, f, cr);
