@@ -871,8 +871,10 @@ struct Avx2Path {
   static u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
     return vector_ntt::park_residues(r, x, 0, cr);
   }
-  static void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
+  static TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u64* f,
+                              std::size_t cr) {
     detail::garner_digits(r, last, r1, f, cr);
+    return join(r, rn, last, r1, f, cr);
   }
 };
 using Driver = VectorDriver<Avx2Path>;

@@ -53,12 +53,13 @@ u64 park_residues(limb_t* r, const u64* x, std::size_t from, std::size_t cr) {
 
 // Each write of eight bytes covers the first byte of the next parked
 // residue, so that one is read before.
-TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr) {
+TopCarry join_from(limb_t* r, std::size_t rn, std::size_t from, TopCarry carry, u64 last,
+                   const u64* y1, const u64* y2, std::size_t cr) {
   auto* dst = reinterpret_cast<unsigned char*>(r);
   const std::size_t bytes = 8 * rn;
-  u64 a0 = 0, a1 = 0, a2 = 0;  // the carry into coefficient k, three limbs
-  u64 next = cr > 1 ? parked(r, 0) : last;
-  for (std::size_t k = 0; k < cr; ++k) {
+  u64 a0 = carry.a, a1 = carry.b, a2 = carry.c;  // the carry into coefficient k, three limbs
+  u64 next = from + 1 < cr ? parked(r, from) : last;
+  for (std::size_t k = from; k < cr; ++k) {
     const u64 x0 = next;
     next = k + 2 < cr ? parked(r, k + 1) : last;
     const dlimb_t u = static_cast<dlimb_t>(kPrime[1]) * y2[k] + y1[k];  // below 2^100

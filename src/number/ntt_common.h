@@ -176,7 +176,14 @@ struct TopCarry {
 // in r (the last one `last`), at 56 k bits with their carries; the last
 // coefficient is the only one that reaches past 8 rn bytes. Returns the
 // carry out of bit 56 cr.
-TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2, std::size_t cr);
+// join_from does the same from coefficient `from` on, those below it
+// written already, with `carry` the carry into it (its bits at 56 from).
+TopCarry join_from(limb_t* r, std::size_t rn, std::size_t from, TopCarry carry, u64 last,
+                   const u64* y1, const u64* y2, std::size_t cr);
+inline TopCarry join(limb_t* r, std::size_t rn, u64 last, const u64* y1, const u64* y2,
+                     std::size_t cr) {
+  return join_from(r, rn, 0, TopCarry{0, 0, 0}, last, y1, y2, cr);
+}
 
 // The convolutions of the two vector paths (ntt_ifma.cpp, ntt_avx2.cpp),
 // for the dispatch of ntt.cpp, on a processor that runs the path: the

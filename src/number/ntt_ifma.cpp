@@ -720,6 +720,19 @@ FWCALC_IFMA inline void garner8(__m512i x0, u64* r1, u64* f, const GarnerConstan
 
 FWCALC_IFMA inline __m512i bcast(u64 x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
 
+// Garner's digits of the coefficients from k on (k a multiple of 8), for
+// the last vector or two, whose residues may not all be parked.
+FWCALC_IFMA void garner_tail(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t k,
+                             std::size_t cr, const GarnerConstants& g) {
+  for (; k < cr; k += 8) {
+    alignas(64) u64 x0[8];
+    for (std::size_t l = 0; l < 8; ++l) {
+      x0[l] = k + l + 1 < cr ? parked(r, k + l) : k + l + 1 == cr ? last : 0;
+    }
+    garner8(ld(x0), r1 + k, f + k, g);
+  }
+}
+
 // Garner's digits of coefficients k < cr (cr rounded up to 8 fits r1 and
 // f), the first residues parked in r with the last one aside.
 FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
@@ -744,13 +757,111 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
     const __m512i packed = _mm512_maskz_loadu_epi8((__mmask64{1} << 56) - 1, src + 7 * k);
     garner8(_mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, idx, packed), r1 + k, f + k, g);
   }
-  for (; k < cr; k += 8) {
-    alignas(64) u64 x0[8];
-    for (std::size_t l = 0; l < 8; ++l) {
-      x0[l] = k + l + 1 < cr ? parked(r, k + l) : k + l + 1 == cr ? last : 0;
-    }
-    garner8(ld(x0), r1 + k, f + k, g);
+  garner_tail(r, last, r1, f, k, cr, g);
+}
+
+// Garner's digits and the join in one pass, eight coefficients at a time
+// (join of ntt_common.h for the rest): each coefficient x0 + p0 (y1 + p1
+// y2) is made in 52-bit lanes and cut into three 56-bit digits d0 d1 d2,
+// so that digit k of the result is d0[k] + d1[k-1] + d2[k-2] plus a carry
+// of two bits at most, from lanes the vector holds already or held last.
+// The carries of the sums go up one lane (and into the next vector from
+// the last); what they leave is below 2^56 + 2, so that the one carry
+// still to propagate is a bit per lane, found at once for the eight
+// lanes from which overflow (g) and which pass a carry on (p), as an
+// addition of two 8-bit masks. Its chain from vector to vector is that
+// one bit; the residues y1 and y2 are never stored.
+FWCALC_IFMA TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u64* f,
+                                 std::size_t cr) {
+  GarnerConstants g;
+  g.c1 = make_ctx(kPrime[1]);
+  g.c2 = make_ctx(kPrime[2]);
+  g.a1 = bcast(kInvP0ModP1);
+  g.a1q = bcast(companion(kInvP0ModP1, kPrime[1]));
+  g.b2 = bcast(kP0ModP2);
+  g.b2q = bcast(companion(kP0ModP2, kPrime[2]));
+  g.c2m = bcast(kInvP0P1ModP2);
+  g.c2q = bcast(companion(kInvP0P1ModP2, kPrime[2]));
+  alignas(64) unsigned char in_bytes[64];   // bytes 7 l .. 7 l + 6 to lane l
+  alignas(64) unsigned char out_bytes[64];  // lane l's low seven bytes to 7 l
+  for (int i = 0; i < 64; ++i) {
+    in_bytes[i] = static_cast<unsigned char>(7 * (i / 8) + (i % 8 < 7 ? i % 8 : 0));
+    out_bytes[i] = static_cast<unsigned char>(i < 56 ? i / 7 * 8 + i % 7 : 0);
   }
+  const __m512i in_idx = _mm512_load_si512(in_bytes), out_idx = _mm512_load_si512(out_bytes);
+  const __m512i p0 = bcast(kPrime[0]), p1 = bcast(kPrime[1]), p2 = bcast(kPrime[2]);
+  const __m512i three_p2 = bcast(3 * kPrime[2]);
+  const __m512i m52 = bcast(kMask52), m56 = bcast((u64{1} << 56) - 1);
+  const __m512i zero = _mm512_setzero_si512(), one = bcast(1);
+  auto* bytes = reinterpret_cast<unsigned char*>(r);
+  __m512i d1p = zero, d2p = zero, hp = zero;  // the last vector's d1, d2 and carries
+  unsigned carry = 0;                         // the bit into the next vector's first lane
+  // Whole 64-byte loads and stores, the next vector's residues read
+  // before a store covers their first eight bytes; the vectors stop where
+  // those would pass the end of r (7 cr <= 8 rn + 6).
+  std::size_t k = 0;
+  __m512i packed = cr > 17 ? _mm512_loadu_si512(bytes) : zero;
+  for (; k + 17 < cr; k += 8) {
+    const __m512i x0 = _mm512_maskz_permutexvar_epi8(0x7F7F7F7F7F7F7F7Full, in_idx, packed);
+    packed = _mm512_loadu_si512(bytes + 7 * (k + 8));
+    // As garner8, reduced only where a digit leaves: a Shoup product takes
+    // any factor below 2^52 and gives one below 2 p; x1 - x0 + p1 lies in
+    // (0, 2 p1), and x2 + 3 p2 - x0 - (p0 y1 below 2 p2) in (0, 4 p2).
+    const __m512i y1 = reduce(
+        mul_shoup(_mm512_sub_epi64(_mm512_add_epi64(ld(r1 + k), p1), x0), g.a1, g.a1q, g.c1.negp),
+        p1);
+    const __m512i e = _mm512_sub_epi64(_mm512_sub_epi64(_mm512_add_epi64(ld(f + k), three_p2), x0),
+                                       mul_shoup(y1, g.b2, g.b2q, g.c2.negp));
+    const __m512i y2 = reduce(mul_shoup(e, g.c2m, g.c2q, g.c2.negp), p2);
+    // u = y1 + p1 y2 = u0 + u1 2^52, then x = x0 + p0 u = v0 + v1 2^52 + v2 2^104.
+    __m512i u0 = _mm512_madd52lo_epu64(y1, y2, p1);
+    __m512i u1 = _mm512_madd52hi_epu64(_mm512_srli_epi64(u0, 52), y2, p1);
+    u0 = _mm512_and_si512(u0, m52);
+    __m512i v0 = _mm512_madd52lo_epu64(x0, u0, p0);
+    __m512i v1 = _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, u0, p0), u1, p0);
+    __m512i v2 = _mm512_madd52hi_epu64(zero, u1, p0);
+    v1 = _mm512_add_epi64(v1, _mm512_srli_epi64(v0, 52));
+    v0 = _mm512_and_si512(v0, m52);
+    v2 = _mm512_add_epi64(v2, _mm512_srli_epi64(v1, 52));
+    v1 = _mm512_and_si512(v1, m52);
+    const __m512i d0 = _mm512_and_si512(_mm512_or_si512(v0, _mm512_slli_epi64(v1, 52)), m56);
+    const __m512i d1 =
+        _mm512_and_si512(_mm512_or_si512(_mm512_srli_epi64(v1, 4), _mm512_slli_epi64(v2, 48)), m56);
+    const __m512i d2 = _mm512_srli_epi64(v2, 8);
+    const __m512i t = _mm512_add_epi64(_mm512_add_epi64(d0, _mm512_alignr_epi64(d1, d1p, 7)),
+                                       _mm512_alignr_epi64(d2, d2p, 6));
+    const __m512i h = _mm512_srli_epi64(t, 56);
+    const __m512i s = _mm512_add_epi64(_mm512_and_si512(t, m56), _mm512_alignr_epi64(h, hp, 7));
+    const unsigned gen = _mm512_cmpgt_epu64_mask(s, m56);
+    const unsigned pass = _mm512_cmpeq_epi64_mask(s, m56);
+    const unsigned sum = ((gen << 1) | carry) + pass;
+    const __m512i digits =
+        _mm512_and_si512(_mm512_mask_add_epi64(s, static_cast<__mmask8>(sum ^ pass), s, one), m56);
+    carry = sum >> 8;
+    _mm512_storeu_si512(bytes + 7 * k, _mm512_permutexvar_epi8(out_idx, digits));
+    d1p = d1;
+    d2p = d2;
+    hp = h;
+  }
+  // The last store covered the first eight bytes of the residues still
+  // parked, which `packed` holds.
+  if (k > 0) std::memcpy(bytes + 7 * k, &packed, 8);
+  if (k == 0) {
+    garner_digits(r, last, r1, f, cr);
+    return join(r, rn, last, r1, f, cr);
+  }
+  // The carry into coefficient k: d1[k-1], d2[k-2], the carries of lane 7
+  // and d2[k-1] one digit up.
+  alignas(64) u64 a1[8], a2[8], ah[8];
+  st(a1, d1p);
+  st(a2, d2p);
+  st(ah, hp);
+  const u64 low = a1[7] + a2[6] + ah[7] + carry;  // below 2^58
+  const u64 up = a2[7] << 56;
+  const u64 c0 = low + up;
+  const TopCarry in{c0, (a2[7] >> 8) + (c0 < up ? 1 : 0), 0};
+  garner_tail(r, last, r1, f, k, cr, g);
+  return join_from(r, rn, k, in, last, r1, f, cr);
 }
 
 // A prime's tables for the forward and the backward transforms: the same
@@ -888,8 +999,9 @@ struct IfmaPath {
   static u64 park_residues(limb_t* r, const u64* x, std::size_t cr) {
     return park_residues_ifma(r, x, cr);
   }
-  static void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
-    detail::garner_digits(r, last, r1, f, cr);
+  static TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u64* f,
+                              std::size_t cr) {
+    return detail::garner_join(r, rn, last, r1, f, cr);
   }
 };
 using Driver = VectorDriver<IfmaPath>;

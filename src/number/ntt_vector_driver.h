@@ -27,9 +27,10 @@
 //   take_residues(out, f, n, N, c)  out[0..n) = the coefficients mod p in
 //       [0, p), from the backward transform's f (out may be f itself): the
 //       factor N that the pointwise product left in, if any, divided out
-//   park_residues(r, x, cr), garner_digits(r, last, r1, f, cr)  as
-//       park_residues of ntt_common.h, and Garner's digits y1 into r1 and
-//       y2 into f from residues parked in r, r1 and f.
+//   park_residues(r, x, cr)     as park_residues of ntt_common.h
+//   garner_join(r, rn, last, r1, f, cr)  Garner's digits y1 and y2 of the
+//       residues parked in r, r1 and f (which it may overwrite), and the
+//       join of ntt_common.h of the coefficients they give.
 #pragma once
 
 #include <algorithm>
@@ -139,8 +140,7 @@ struct VectorDriver {
       P::take_residues(i == 1 ? r1 : fu, f, c8, N, c);
       if (i == 0) last = P::park_residues(r, fu, pl.cr);
     }
-    P::garner_digits(r, last, r1, fu, pl.cr);
-    return join(r, rn, last, r1, fu, pl.cr);
+    return P::garner_join(r, rn, last, r1, fu, pl.cr);
   }
 };
 

@@ -206,6 +206,46 @@ std::size_t piece_product_work_size(std::size_t cap) {
 // and their memory would not.
 std::size_t piece_cap(std::size_t n) { return std::max<std::size_t>(n / 8, kMinPieceLimbs); }
 
+// The first powers, P'_0 .. P'_{kTablePowers-1}, made at compile time as
+// build_powers makes them (the square of the one before, its zero limbs
+// cut), so that the conversions of a few hundred limbs, which need no
+// others, square nothing: there the squarings were a tenth of a print.
+constexpr int kTablePowers = 8;
+constexpr std::size_t kTableLimbs = 256;
+struct PowerTable {
+  limb_t limbs[kTableLimbs] = {};
+  std::size_t at[kTablePowers] = {}, pn[kTablePowers] = {}, tz[kTablePowers] = {};
+};
+constexpr PowerTable make_power_table() {
+  PowerTable t;
+  t.limbs[0] = kChunkBase;
+  t.pn[0] = 1;
+  for (int k = 0; k + 1 < kTablePowers; ++k) {
+    const limb_t* a = t.limbs + t.at[k];
+    const std::size_t an = t.pn[k];
+    limb_t sq[kTableLimbs] = {};
+    for (std::size_t i = 0; i < an; ++i) {
+      limb_t carry = 0;
+      for (std::size_t j = 0; j < an; ++j) {
+        const dlimb_t v = static_cast<dlimb_t>(a[i]) * a[j] + sq[i + j] + carry;
+        sq[i + j] = static_cast<limb_t>(v);
+        carry = static_cast<limb_t>(v >> 64);
+      }
+      sq[i + an] = carry;
+    }
+    std::size_t z = 0, n = 2 * an;
+    while (sq[z] == 0) ++z;
+    while (sq[n - 1] == 0) --n;
+    t.at[k + 1] = t.at[k] + an;
+    t.pn[k + 1] = n - z;
+    t.tz[k + 1] = 2 * t.tz[k] + z;
+    for (std::size_t i = z; i < n; ++i) t.limbs[t.at[k + 1] + i - z] = sq[i];
+  }
+  return t;
+}
+constexpr PowerTable kPowerTable = make_power_table();
+static_assert(kPowerTable.at[kTablePowers - 1] + kPowerTable.pn[kTablePowers - 1] <= kTableLimbs);
+
 // Limbs that build_powers keeps the powers in when none exceeds `limit` + 1
 // limbs.
 std::size_t powers_work_size(std::size_t limit) { return 2 * limit + 2 * kMaxPowers + 4; }
@@ -232,6 +272,16 @@ void build_powers(Powers& pw, Scratch work, int levels, std::size_t limit, const
     const int k = pw.count - 1;
     if (2 * pw.full(k) - 1 > limit) break;
     const std::size_t an = pw.pn[k];
+    if (pw.count < kTablePowers) {
+      const int c = pw.count;
+      copy(next, kPowerTable.limbs + kPowerTable.at[c], kPowerTable.pn[c]);
+      pw.p[c] = next;
+      pw.pn[c] = kPowerTable.pn[c];
+      pw.tz[c] = kPowerTable.tz[c];
+      next += pw.pn[c];
+      ++pw.count;
+      continue;
+    }
     Scratch mul_work = work;
     mul_work.take(static_cast<std::size_t>(next - area) + 2 * an);
     if (an > cuts.cap || mul_work_size(an, an, work.path()) > room_of(cuts, mul_work)) {
