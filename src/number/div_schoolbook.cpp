@@ -64,8 +64,12 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
   limb_t v = reciprocal(dn);
   limb_t r;
   if (s == 0) {
-    r = 0;
-    for (std::size_t i = n; i-- > 0;) q[i] = div_2by1(r, a[i], dn, v, &r);
+    // The top limb is below 2 d: its quotient digit is a comparison, with
+    // a mask since it goes either way on random data.
+    const limb_t top = limb_t{0} - (a[n - 1] >= dn);
+    r = a[n - 1] - (top & dn);
+    q[n - 1] = top & 1;
+    for (std::size_t i = n - 1; i-- > 0;) q[i] = div_2by1(r, a[i], dn, v, &r);
     return r;
   }
   // Divide (a << s) by (d << s): same quotient, remainder shifted by s.
@@ -90,7 +94,17 @@ void div_qr_2(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_
     return s && i > 0 ? hi | (a[i - 1] >> (64 - s)) : hi;
   };
   dlimb_t rem = (static_cast<dlimb_t>(limb_at(an)) << 64) | limb_at(an - 1);
-  for (std::size_t j = an - 1; j-- > 0;) {
+  std::size_t j = an - 1;
+  if (static_cast<limb_t>(rem >> 64) == 0) {
+    // Nothing shifted out of the top: the top two limbs are below 2 d, so
+    // their quotient digit is a comparison rather than a 3/2 step (a mask,
+    // as it goes either way on random data).
+    rem = (rem << 64) | limb_at(an - 2);
+    const limb_t top = limb_t{0} - (rem >= d);
+    rem -= d & ((static_cast<dlimb_t>(top) << 64) | top);
+    q[--j] = top & 1;
+  }
+  while (j-- > 0) {
     q[j] =
         div_3by2(static_cast<limb_t>(rem >> 64), static_cast<limb_t>(rem), limb_at(j), d, v, &rem);
   }
@@ -179,9 +193,17 @@ void divrem(limb_t* q, limb_t* r, const limb_t* a, std::size_t an, const limb_t*
   limb_t* un = work.take(an + 1);  // the dividend, normalised
   limb_t* vn = work.take(bn);      // the divisor, normalised
   const int s = normalize(un, vn, a, an, b, bn);
-  // The top limb un[an] is below the normalised divisor's, so the quotient
-  // has an - bn + 1 limbs and no top limb beyond them.
-  sb_div_qr(q, un, an + 1, vn, bn, reciprocal(vn[bn - 1]));
+  const limb_t v = reciprocal(vn[bn - 1]);
+  if (un[an] == 0) {
+    // Nothing shifted out of the top (always so for a divisor with its top
+    // bit set): the top quotient limb is the comparison sb_div_qr starts
+    // with, one step of multiplications fewer.
+    q[an - bn] = sb_div_qr(q, un, an, vn, bn, v);
+  } else {
+    // The top limb un[an] is below the normalised divisor's, so the
+    // quotient has an - bn + 1 limbs and no top limb beyond them.
+    sb_div_qr(q, un, an + 1, vn, bn, v);
+  }
   unnormalize_remainder(r, un, bn, s);
 }
 
