@@ -118,6 +118,89 @@ TEST(Number, DivmodMatchesOracleAndKeepsItsContract) {
   }
 }
 
+// The divisions of the small widths by divisor length: every length of 1 to
+// 10 limbs at widths on both sides of the fixed-length paths (8 limbs, 64
+// bytes; 32 limbs, 256 bytes), with divisors of each kind that steers the
+// steps: top bit set (no shift) or a lone low bit at the top (a shift of
+// 63), B^k / 2 + 1 (quotient digits that need the second correction),
+// all ones; and dividends that are random, all ones, just below and above
+// a multiple of the divisor, below the divisor, zero, or b B^k - 1.
+TEST(Number, DivmodByEachDivisorLengthMatchesOracle) {
+  std::mt19937_64 rng(9);
+  auto limbs_of = [&](std::size_t bytes, std::uint64_t top, bool random_low) {
+    Bytes b(bytes, 0);
+    for (std::size_t k = 0; k + 8 < bytes; ++k)
+      b[k] = random_low ? static_cast<std::uint8_t>(rng()) : 0;
+    for (std::size_t k = 0; k < 8 && bytes - 8 + k < bytes; ++k)
+      b[bytes - 8 + k] = static_cast<std::uint8_t>(top >> (8 * k));
+    return b;
+  };
+  for (std::size_t w :
+       {16, 17, 24, 31, 32, 33, 40, 48, 56, 63, 64, 65, 72, 80, 96, 128, 200, 255, 256, 257, 264}) {
+    for (std::size_t dn = 1; dn <= 10 && 8 * dn <= w; ++dn) {
+      const std::size_t db = 8 * dn;
+      std::vector<Bytes> divisors = {
+          limbs_of(db, rng(), true),
+          limbs_of(db, rng() | (std::uint64_t{1} << 63), true),
+          limbs_of(db, std::uint64_t{1}, true),
+          limbs_of(db, std::uint64_t{1} << 63, false),
+          limbs_of(db, ~std::uint64_t{0}, false),
+      };
+      divisors[3][0] |= 1;  // B^k / 2 + 1
+      for (Bytes& d : divisors) {
+        if (d.back() == 0xFF) std::fill(d.begin(), d.end(), 0xFF);
+        d.resize(w, 0);
+      }
+      divisors.push_back(Bytes(w, 0));
+      for (const Bytes& b : divisors) {
+        Z zb(b);
+        for (int shape = 0; shape < 7; ++shape) {
+          Bytes a(w);
+          for (auto& c : a) c = static_cast<std::uint8_t>(rng());
+          if (shape == 1) std::fill(a.begin(), a.end(), 0xFF);
+          if ((shape == 2 || shape == 3) && mpz_sgn(zb.v) != 0) {
+            // q b - 1 and q b + 1 for a random q that keeps them in the width.
+            Z za(a), q, m;
+            mpz_fdiv_q(q.v, za.v, zb.v);
+            mpz_mul(m.v, q.v, zb.v);
+            if (shape == 2 && mpz_sgn(m.v) > 0) mpz_sub_ui(m.v, m.v, 1);
+            if (shape == 3) mpz_add_ui(m.v, m.v, 1);
+            a = m.bytes(w);
+          }
+          if (shape == 4) {
+            a = b;
+            if (db > 1) a[db - 1] = static_cast<std::uint8_t>(a[db - 1] >> 1);
+          }
+          if (shape == 5) std::fill(a.begin(), a.end(), 0);
+          if (shape == 6 && w > db && mpz_sgn(zb.v) != 0) {
+            // b B^k - 1: windows whose top two limbs equal the divisor's,
+            // quotient digits of B - 1.
+            Z m;
+            mpz_mul_2exp(m.v, zb.v, 8 * (w - db));
+            mpz_sub_ui(m.v, m.v, 1);
+            a = m.bytes(w);
+          }
+          Z za(a), q, r;
+          Bytes x = a, rem = garbage(rng, w);
+          const Bytes b_before = b;
+          num_divmod(x.data(), b.data(), rem.data(), static_cast<std::int32_t>(w));
+          if (mpz_sgn(zb.v) == 0) {
+            ASSERT_EQ(x, Bytes(w, 0xFF)) << "width " << w;
+            ASSERT_EQ(rem, a) << "width " << w;
+          } else {
+            mpz_fdiv_qr(q.v, r.v, za.v, zb.v);
+            ASSERT_EQ(x, q.bytes(w))
+                << "width " << w << " divisor limbs " << dn << " shape " << shape;
+            ASSERT_EQ(rem, r.bytes(w))
+                << "width " << w << " divisor limbs " << dn << " shape " << shape;
+          }
+          ASSERT_EQ(b, b_before);
+        }
+      }
+    }
+  }
+}
+
 TEST(Number, DecimalRoundTripMatchesOracle) {
   std::mt19937_64 rng(4);
   for (std::size_t w : kWidths) {
