@@ -119,8 +119,9 @@ TEST(Number, DivmodMatchesOracleAndKeepsItsContract) {
 }
 
 // The divisions of the small widths by divisor length: every length of 1 to
-// 10 limbs at widths on both sides of the fixed-length paths (8 limbs, 64
-// bytes; 32 limbs, 256 bytes), with divisors of each kind that steers the
+// 10 limbs at widths on both sides of the small widths' paths (arrays of a
+// fixed size up to 8 limbs, 64 bytes; stack scratch up to 32 limbs, 256
+// bytes), with divisors of each kind that steers the
 // steps: top bit set (no shift) or a lone low bit at the top (a shift of
 // 63), B^k / 2 + 1 (quotient digits that need the second correction),
 // all ones; and dividends that are random, all ones, just below and above
