@@ -720,6 +720,20 @@ FWCALC_IFMA inline void garner8(__m512i x0, u64* r1, u64* f, const GarnerConstan
 
 FWCALC_IFMA inline __m512i bcast(u64 x) { return _mm512_set1_epi64(static_cast<long long>(x)); }
 
+// The constants of Garner's steps, in lanes.
+FWCALC_IFMA inline GarnerConstants garner_constants() {
+  GarnerConstants g;
+  g.c1 = make_ctx(kPrime[1]);
+  g.c2 = make_ctx(kPrime[2]);
+  g.a1 = bcast(kInvP0ModP1);
+  g.a1q = bcast(companion(kInvP0ModP1, kPrime[1]));
+  g.b2 = bcast(kP0ModP2);
+  g.b2q = bcast(companion(kP0ModP2, kPrime[2]));
+  g.c2m = bcast(kInvP0P1ModP2);
+  g.c2q = bcast(companion(kInvP0P1ModP2, kPrime[2]));
+  return g;
+}
+
 // Garner's digits of the coefficients from k on (k a multiple of 8), for
 // the last vector or two, whose residues may not all be parked.
 FWCALC_IFMA void garner_tail(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t k,
@@ -736,15 +750,7 @@ FWCALC_IFMA void garner_tail(const limb_t* r, u64 last, u64* r1, u64* f, std::si
 // Garner's digits of coefficients k < cr (cr rounded up to 8 fits r1 and
 // f), the first residues parked in r with the last one aside.
 FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::size_t cr) {
-  GarnerConstants g;
-  g.c1 = make_ctx(kPrime[1]);
-  g.c2 = make_ctx(kPrime[2]);
-  g.a1 = bcast(kInvP0ModP1);
-  g.a1q = bcast(companion(kInvP0ModP1, kPrime[1]));
-  g.b2 = bcast(kP0ModP2);
-  g.b2q = bcast(companion(kP0ModP2, kPrime[2]));
-  g.c2m = bcast(kInvP0P1ModP2);
-  g.c2q = bcast(companion(kInvP0P1ModP2, kPrime[2]));
+  const GarnerConstants g = garner_constants();
   alignas(64) unsigned char idx_bytes[64];  // bytes 7 l .. 7 l + 6 to lane l
   for (int l = 0; l < 8; ++l) {
     for (int b = 0; b < 8; ++b)
@@ -773,15 +779,7 @@ FWCALC_IFMA void garner_digits(const limb_t* r, u64 last, u64* r1, u64* f, std::
 // one bit; the residues y1 and y2 are never stored.
 FWCALC_IFMA TopCarry garner_join(limb_t* r, std::size_t rn, u64 last, u64* r1, u64* f,
                                  std::size_t cr) {
-  GarnerConstants g;
-  g.c1 = make_ctx(kPrime[1]);
-  g.c2 = make_ctx(kPrime[2]);
-  g.a1 = bcast(kInvP0ModP1);
-  g.a1q = bcast(companion(kInvP0ModP1, kPrime[1]));
-  g.b2 = bcast(kP0ModP2);
-  g.b2q = bcast(companion(kP0ModP2, kPrime[2]));
-  g.c2m = bcast(kInvP0P1ModP2);
-  g.c2q = bcast(companion(kInvP0P1ModP2, kPrime[2]));
+  const GarnerConstants g = garner_constants();
   alignas(64) unsigned char in_bytes[64];   // bytes 7 l .. 7 l + 6 to lane l
   alignas(64) unsigned char out_bytes[64];  // lane l's low seven bytes to 7 l
   for (int i = 0; i < 64; ++i) {
