@@ -145,23 +145,22 @@ factor_rule:  // factor := "(" sum ")" | digits
       const std::size_t next = leading_digits(s + 16);
       const std::size_t whole = std::size_t{0} - (n >> 4);  // all ones if n == 16
       const std::size_t more = next & whole;
+      const char* end = s + n + more;  // unless the literal goes on past 32 digits
       if constexpr (kShort) {
         // One join of 16 digits at most, and none to skip a long run's
         // head.
-        const char* end = s + n + more;
         const std::size_t last = n + more < 16 ? n + more : 16;
         if (more == 16) [[unlikely]] {
           for (std::size_t k = 16; k == 16; end += k) k = leading_digits(end);
         }
-        s = end;
         factor = digits_value(last_digits(end, last));
+        s = end;
       } else if (more == 16) [[unlikely]] {
         s = read_long_literal(s, &factor);
       } else {
-        const Word high = digits_value(last_digits(s + n, n));
-        const char* const end = s + n + more;
+        factor = Word{digits_value(last_digits(s + n, n))} * digits::kPow10[more] +
+                 digits_value(last_digits(end, more));
         s = end;
-        factor = high * digits::kPow10[more] + digits_value(last_digits(end, more));
       }
     } else if (n < 16) {
       s += n;

@@ -64,11 +64,7 @@ limb_t divrem_1(limb_t* q, const limb_t* a, std::size_t n, limb_t d) {
   limb_t v = reciprocal(dn);
   limb_t r;
   if (s == 0) {
-    // The top limb is below 2 d: its quotient digit is a comparison, with
-    // a mask since it goes either way on random data.
-    const limb_t top = limb_t{0} - (a[n - 1] >= dn);
-    r = a[n - 1] - (top & dn);
-    q[n - 1] = top & 1;
+    q[n - 1] = div_top(a[n - 1], dn, &r);
     for (std::size_t i = n - 1; i-- > 0;) q[i] = div_2by1(r, a[i], dn, v, &r);
     return r;
   }

@@ -116,6 +116,17 @@ inline limb_t div_2by1_direct(limb_t u1, limb_t u0, limb_t d, limb_t* r) {
 #endif
 }
 
+// The quotient of the one limb u by the normalised d (its top bit set),
+// the remainder stored in *r: u < 2 d, so the quotient is 0 or 1 and a
+// comparison finds it, made with a mask as it goes either way on random
+// data. The top quotient limb of a division whose dividend the divisor's
+// normalisation did not widen.
+inline limb_t div_top(limb_t u, limb_t d, limb_t* r) {
+  const limb_t mask = limb_t{0} - (u >= d);
+  *r = u - (mask & d);
+  return mask & 1;
+}
+
 // Divides the two-limb value (u1, u0), u1 < d, by the normalised d with its
 // reciprocal v; returns the quotient and stores the remainder in *r.
 // The first correction goes either way about as often as not, so it is

@@ -186,11 +186,8 @@ void divmod_fixed(std::uint8_t* dividend, const std::uint8_t* divisor, std::uint
     limb_t rem = 0;
     std::size_t i = xn;
     if (y[0] >> 63) {
-      // The top limb is below 2 y: its quotient digit is a comparison (a
-      // mask, as it goes either way), one division instruction fewer.
-      const limb_t top = limb_t{0} - (x[i - 1] >= y[0]);
-      rem = x[i - 1] - (top & y[0]);
-      q[--i] = top & 1;
+      --i;
+      q[i] = limb::div_top(x[i], y[0], &rem);  // one division instruction fewer
     }
     while (i-- > 0) q[i] = limb::div_2by1_direct(rem, x[i], y[0], &rem);
     r[0] = rem;

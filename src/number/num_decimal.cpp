@@ -10,7 +10,6 @@
 #include "alloc/alloc.h"
 #include "number/digits.h"
 #include "number/limbs.h"
-#include "number/mul.h"
 #include "number/ntt.h"
 #include "number/num.h"
 #include "number/radix.h"
@@ -85,6 +84,22 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
   return cursor;
 }
 
+// Whether dst, of w bytes, can hold a value of m limbs in place: the
+// readers then work in it, with no copy of the value beside it.
+inline bool holds_limbs(const std::uint8_t* dst, std::size_t w, std::size_t m) {
+  return reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
+}
+
+// dst = the value x[0..used) read into it in place (x is dst itself:
+// only the bytes above the value are cleared) or beside it.
+inline void finish_value(std::uint8_t* dst, std::size_t w, const limb_t* x, std::size_t used) {
+  if (reinterpret_cast<const std::uint8_t*>(x) == dst) {
+    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
+  } else {
+    limb::store_low(dst, w, x, used);
+  }
+}
+
 // The run [digits, end) into dst mod 256^w by blocks (radix_blocks.h), its
 // value filling at most m limbs, kBlockLimbs < m, and m below
 // kFromDecimalChunks + 2. Out of line, so that no other reading pays for
@@ -94,19 +109,13 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
   constexpr std::size_t kMaxLimbs = limb::kFromDecimalChunks + 2;
   // The value, unless dst holds its limbs, and the scratch, none of it
   // cleared: the blocks write every limb before they read it.
-  limb_t room[kMaxLimbs + kMaxLimbs - limb::kBlockShiftLimbs + limb::kBlockLimbs +
-              limb::mullo_work_size_bound(kMaxLimbs - limb::kBlockShiftLimbs)];
-  const bool direct = reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w;
-  limb_t* x = direct ? reinterpret_cast<limb_t*>(dst) : room;
+  limb_t room[kMaxLimbs + limb::read_blocks_work_size(kMaxLimbs)];
+  limb_t* x = holds_limbs(dst, w, m) ? reinterpret_cast<limb_t*>(dst) : room;
   std::size_t used;
   limb::read_decimal_blocks(
       digits, end, x, m, &used,
       limb::Scratch(room + kMaxLimbs, limb::read_blocks_work_size(m), kNoTransform));
-  if (direct) {
-    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
-  } else {
-    limb::store_low(dst, w, x, used);
-  }
+  finish_value(dst, w, x, used);
 }
 
 // Beyond one word: x = x * 10^k + chunk over the limbs that may be non-zero,
@@ -177,8 +186,8 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
       // when a width that is not a multiple of 8 leaves dst a part of the
       // top limb, all but that limb, which is stored apart. Only then is
       // there no second copy of the number beside the scratch.
-      const bool aligned = reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0;
-      const bool direct = aligned && 8 * m <= w;
+      const bool aligned = holds_limbs(dst, w, 0);
+      const bool direct = holds_limbs(dst, w, m);
       const bool split = aligned && !direct && m >= 2 && limb::from_decimal_splits(m, len);
       const std::size_t held = direct || split ? 0 : m;
       const std::size_t work = limb::from_decimal_work_size(m, len);
@@ -209,18 +218,18 @@ const char* few_limbs_from_decimal(const char* cursor, limb_t first, const char*
     if (w % 8) limb::bytes::store_part(dst + 8 * full, x[full], w % 8);
     return cursor;
   }
-  if (reinterpret_cast<std::uintptr_t>(dst) % alignof(limb_t) == 0 && 8 * m <= w) {
+  if (holds_limbs(dst, w, m)) {
     // The rows work in dst itself where it holds their limbs: no copy, and
     // only the bytes the value did not reach are cleared.
-    cursor =
-        limb::read_decimal_rows(cursor, first, reinterpret_cast<limb_t*>(dst), m, &used, known_end);
-    if (8 * used < w) std::memset(dst + 8 * used, 0, w - 8 * used);
+    limb_t* const x = reinterpret_cast<limb_t*>(dst);
+    cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
+    finish_value(dst, w, x, used);
     return cursor;
   }
   ScratchArray<limb_t, kInlineLimbs> scratch(m);
   limb_t* x = scratch.get();
   cursor = limb::read_decimal_rows(cursor, first, x, m, &used, known_end);
-  limb::store_low(dst, w, x, used);
+  finish_value(dst, w, x, used);
   return cursor;
 }
 

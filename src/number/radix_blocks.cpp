@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "number/mul.h"
 #include "number/radix.h"
 
 namespace limb {
@@ -42,11 +41,6 @@ const char* rows(const char* cursor, const char* end, limb_t* x, std::size_t m, 
 }
 
 }  // namespace
-
-std::size_t read_blocks_work_size(std::size_t m) {
-  const std::size_t tn = m - kBlockShiftLimbs;
-  return kBlockLimbs + tn + mullo_work_size_bound(tn);
-}
 
 void read_decimal_blocks(const char* digits, const char* end, limb_t* x, std::size_t m,
                          std::size_t* used, Scratch work) {

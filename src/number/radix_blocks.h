@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "number/limbs.h"
+#include "number/mul.h"
 #include "number/scratch.h"
 
 namespace limb {
@@ -25,7 +26,10 @@ constexpr std::size_t kBlockFactorLimbs = 45;
 
 // Limbs of scratch read_decimal_blocks needs for a value of m limbs, on
 // any path.
-std::size_t read_blocks_work_size(std::size_t m);
+constexpr std::size_t read_blocks_work_size(std::size_t m) {
+  const std::size_t tn = m - kBlockShiftLimbs;
+  return kBlockLimbs + tn + mullo_work_size_bound(tn);
+}
 
 // x[0..*used) = the value of the digits [digits, end) mod B^m, *used <= m
 // its significant limbs; x[*used..m) is left as it was. m > kBlockLimbs.
